@@ -1,0 +1,91 @@
+// CallApi against a scripted server: what goes on the wire, what is reported.
+#include "export/api_client.h"
+
+#include <gtest/gtest.h>
+
+#include "http/exceptions.h"
+#include "platform/numbers.h"
+#include "platform/text_codec.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+std::string W(const char* utf8) { return platform::Utf8ToCp1251(utf8); }
+
+std::string Answer(const std::string& status, const std::string& body) {
+  return "HTTP/1.1 " + status + "\r\nContent-Length: " + platform::IntToStr(body.size()) +
+         "\r\n\r\n" + body;
+}
+
+struct TClientFixture {
+  testsupport::TScriptedServer server;
+  std::vector<std::string> lines;
+  TApiClient api{"http://127.0.0.1:" + std::to_string(server.Port()) + "/", "root", W("ларкспур"),
+                 [this](const std::string& l) { lines.push_back(l); }};
+  TClientFixture() { api.SetupHttp(5000); }
+  std::string Body(size_t connection) const {
+    std::string r = server.Received(connection);
+    return r.substr(r.find("\r\n\r\n") + 4);
+  }
+};
+
+}  // namespace
+
+TEST(CallApi, SendsTheDocumentAsReportedAndReportsTheExchange) {
+  TClientFixture f;
+  f.server.AddConnection()
+      .ReadHttpRequest()
+      .Send(Answer("200 OK", R"({"id":7,"name":"Склад"})"))
+      .Close();
+  // An "=" inside a text must not turn the rest of the document into form encoding.
+  const std::string doc = W(R"({"name":"a=b Склад","extId":5})");
+  const std::string response = f.api.CallApi("restapi/objects/create-standalone/", doc);
+  ASSERT_TRUE(f.server.WaitDone());
+
+  EXPECT_EQ(response, W(R"({"id":7,"name":"Склад"})"));
+  EXPECT_EQ(f.Body(0), R"({"name":"a=b Склад","extId":5})");
+  const std::string head = f.server.Received(0).substr(0, f.server.Received(0).find("\r\n\r\n"));
+  EXPECT_EQ(head,
+            "POST /restapi/objects/create-standalone/ HTTP/1.0\r\n"
+            "Connection: keep-alive\r\n"
+            "Content-Type: application/json\r\n"
+            "Content-Length: " +
+                platform::IntToStr(f.Body(0).size()) +
+                "\r\n"
+                "Host: 127.0.0.1:" +
+                std::to_string(f.server.Port()) +
+                "\r\n"
+                "Accept: */*\r\n"
+                "Accept-Language: ru-ru,ru;q=0.8,en-us;q=0.6,en;q=0.4\r\n"
+                "User-Agent: JAX-RS Marivon-client\r\n"
+                "Authorization: Basic cm9vdDrr4PDq8e/z8A==");
+  EXPECT_EQ(f.lines, (std::vector<std::string>{
+                         "URI: restapi/objects/create-standalone/       PARAMS: " + doc,
+                         "RESPONSE TEXT: HTTP/1.1 200 OK", " ", response, " "}));
+}
+
+TEST(CallApi, AResponseThatIsNotUtf8IsReportedAndReturnedEmpty) {
+  TClientFixture f;
+  f.server.AddConnection()
+      .ReadHttpRequest()
+      .Send(Answer("200 OK", W(R"({"id":7})") + "\xC0"))
+      .Close();
+  EXPECT_EQ(f.api.CallApi("restapi/x/", "{}"), "");
+  EXPECT_EQ(f.lines.size(), 5u);
+  EXPECT_EQ(f.lines[3], "");
+}
+
+TEST(CallApi, AnErrorStatusLeavesOnlyTheRequestLineReported) {
+  TClientFixture f;
+  f.server.AddConnection()
+      .ReadHttpRequest()
+      .Send(Answer("500 Internal Server Error", "boom"))
+      .Close();
+  try {
+    f.api.CallApi("restapi/x/", "{}");
+    FAIL() << "no error raised";
+  } catch (const EIdHTTPProtocolException& e) {
+    EXPECT_STREQ(e.what(), "HTTP/1.1 500 Internal Server Error");
+  }
+  EXPECT_EQ(f.lines, (std::vector<std::string>{"URI: restapi/x/       PARAMS: {}"}));
+}
