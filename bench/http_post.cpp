@@ -1,21 +1,31 @@
 // One JSON POST of 2 KiB on a new connection to a local responder: through
 // the session (list form, the export run's headers), and as a bare socket
-// loop that connects, sends the same request bytes, receives the same
-// answer and closes. The CPU column is the posting thread's own time; the
-// ratio of the two rows is the client's overhead over the transport.
+// loop that connects, sends the same request bytes, receives the same answer
+// and closes; each over http and over https (a P-256 certificate made at
+// start, trusted from a file). The CPU column is the posting thread's own
+// time; the ratio of a session row to its bare row is the client's overhead
+// over the transport, that of an https row to its http row the cost of TLS.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "http/session.h"
+#include "platform/tls_trust.h"
 #include "tests/http/run_setup.h"
 #include "tests/support/loopback.h"
 
@@ -26,11 +36,64 @@ const std::string kAnswer =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
     std::to_string(kAnswerBody.size()) + "\r\n\r\n" + kAnswerBody;
 
+// A self-signed P-256 certificate for 127.0.0.1 and its key, the
+// certificate also written to a PEM file for the client's trust store.
+class TSelfSigned {
+ public:
+  TSelfSigned() {
+    FKey = EVP_EC_gen("P-256");
+    FCert = X509_new();
+    X509_set_version(FCert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(FCert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(FCert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(FCert), 86400);
+    X509_set_pubkey(FCert, FKey);
+    X509_NAME* name = X509_get_subject_name(FCert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(FCert, name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, FCert, FCert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+      X509_add_ext(FCert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(FCert, FKey, EVP_sha256());
+    char path[] = "/tmp/bench_http_post_XXXXXX";
+    int fd = ::mkstemp(path);
+    FFile = path;
+    FILE* out = ::fdopen(fd, "w");
+    PEM_write_X509(out, FCert);
+    std::fclose(out);
+  }
+  ~TSelfSigned() {
+    ::unlink(FFile.c_str());
+    X509_free(FCert);
+    EVP_PKEY_free(FKey);
+  }
+  X509* Cert() const { return FCert; }
+  EVP_PKEY* Key() const { return FKey; }
+  const std::string& File() const { return FFile; }
+
+ private:
+  EVP_PKEY* FKey = nullptr;
+  X509* FCert = nullptr;
+  std::string FFile;
+};
+
 // Accepts on 127.0.0.1, reads one request (head and Content-Length body),
-// answers kAnswer and closes.
+// answers kAnswer and closes; over TLS when given a certificate.
 class TResponder {
  public:
-  TResponder() {
+  explicit TResponder(const TSelfSigned* tls = nullptr) {
+    if (tls) {
+      FContext = SSL_CTX_new(TLS_server_method());
+      SSL_CTX_use_certificate(FContext, tls->Cert());
+      SSL_CTX_use_PrivateKey(FContext, tls->Key());
+    }
     FListen = testsupport::BindLoopback(FPort, 128);
     FThread = std::thread([this] { Serve(); });
   }
@@ -38,10 +101,23 @@ class TResponder {
     FStop = true;
     FThread.join();
     ::close(FListen);
+    if (FContext) SSL_CTX_free(FContext);
   }
   int Port() const { return FPort; }
 
  private:
+  // recv() and send(), or their TLS forms on `ssl`.
+  static ssize_t Receive(int fd, SSL* ssl, char* buf, size_t n) {
+    return ssl ? SSL_read(ssl, buf, static_cast<int>(n)) : ::recv(fd, buf, n, 0);
+  }
+  static void Send(int fd, SSL* ssl, const std::string& bytes) {
+    if (ssl) {
+      SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+    } else {
+      ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+  }
+
   void Serve() {
     std::string request;
     char buf[65536];
@@ -50,10 +126,20 @@ class TResponder {
       if (::poll(&pfd, 1, 50) <= 0) continue;
       int fd = ::accept(FListen, nullptr, nullptr);
       if (fd < 0) continue;
+      SSL* ssl = nullptr;
+      if (FContext) {
+        ssl = SSL_new(FContext);
+        SSL_set_fd(ssl, fd);
+        if (SSL_accept(ssl) != 1) {
+          SSL_free(ssl);
+          ::close(fd);
+          continue;
+        }
+      }
       request.clear();
       size_t need = std::string::npos;
       while (request.size() < need) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        ssize_t n = Receive(fd, ssl, buf, sizeof buf);
         if (n <= 0) break;
         request.append(buf, static_cast<size_t>(n));
         size_t end = request.find("\r\n\r\n");
@@ -63,10 +149,12 @@ class TResponder {
           need = end + 4 + length;
         }
       }
-      ::send(fd, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+      Send(fd, ssl, kAnswer);
+      if (ssl) SSL_free(ssl);
       ::close(fd);
     }
   }
+  SSL_CTX* FContext = nullptr;
   int FListen = -1;
   int FPort = 0;
   std::atomic<bool> FStop{false};
@@ -80,11 +168,14 @@ std::string JsonDocument() {
   return doc + "\"}";
 }
 
-void BM_SessionPost(benchmark::State& state) {
-  TResponder responder;
+void SessionPost(benchmark::State& state, bool secure) {
+  const TSelfSigned certificate;
+  TResponder responder(secure ? &certificate : nullptr);
   TIdHTTP http;
   SetUpLikeTheRun(http);
-  const std::string url = "http://127.0.0.1:" + std::to_string(responder.Port()) +
+  http.IOHandler = std::make_shared<platform::TTlsTrust>(certificate.File());
+  const std::string url = std::string(secure ? "https" : "http") +
+                          "://127.0.0.1:" + std::to_string(responder.Port()) +
                           "/restapi/objects/create-standalone/";
   const std::string doc = JsonDocument();
   for (auto _ : state) {
@@ -95,10 +186,21 @@ void BM_SessionPost(benchmark::State& state) {
   state.counters["requests/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_SessionPost(benchmark::State& state) { SessionPost(state, false); }
 BENCHMARK(BM_SessionPost)->UseRealTime();
 
-void BM_BareSocketPost(benchmark::State& state) {
-  TResponder responder;
+void BM_SessionPostHttps(benchmark::State& state) { SessionPost(state, true); }
+BENCHMARK(BM_SessionPostHttps)->UseRealTime();
+
+// The bare loop, over TLS when `secure`: the same handshake as the session's
+// (a context trusting the certificate, the peer verified), then the bytes.
+void BarePost(benchmark::State& state, bool secure) {
+  const TSelfSigned certificate;
+  TResponder responder(secure ? &certificate : nullptr);
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_load_verify_locations(context, certificate.File().c_str(), nullptr);
   const std::string doc = JsonDocument();
   const std::string host = "127.0.0.1:" + std::to_string(responder.Port());
   const std::string request =
@@ -120,20 +222,41 @@ void BM_BareSocketPost(benchmark::State& state) {
       ::close(fd);
       break;
     }
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    SSL* ssl = nullptr;
+    if (secure) {
+      ssl = SSL_new(context);
+      SSL_set_fd(ssl, fd);
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
+      if (SSL_connect(ssl) != 1) {
+        state.SkipWithError("handshake failed");
+        SSL_free(ssl);
+        ::close(fd);
+        break;
+      }
+      SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+    } else {
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    }
     size_t got = 0;
     while (got < kAnswer.size()) {
-      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      ssize_t n = ssl ? SSL_read(ssl, buf, sizeof buf) : ::recv(fd, buf, sizeof buf, 0);
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
+    if (ssl) SSL_free(ssl);
     ::close(fd);
     benchmark::DoNotOptimize(got);
   }
+  SSL_CTX_free(context);
   state.counters["requests/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_BareSocketPost(benchmark::State& state) { BarePost(state, false); }
 BENCHMARK(BM_BareSocketPost)->UseRealTime();
+
+void BM_BareTlsPost(benchmark::State& state) { BarePost(state, true); }
+BENCHMARK(BM_BareTlsPost)->UseRealTime();
 
 }  // namespace
 
