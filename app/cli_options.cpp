@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "export/operator_settings.h"
+#include "export/run_settings.h"
 #include "log/log_location.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
@@ -30,7 +31,8 @@ const TOptionName kOptionNames[] = {
     {"--password-file", true}, {"--prefix", true},      {"--geocoder", true},
     {"--objects", true},       {"--log-dir", true},     {"--read-timeout", true},
     {"--ca-file", true},       {"--parallel", true},    {"--resume", true},
-    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false}};
+    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false},
+    {"--status", true},        {"--maps-folder", true}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {
@@ -116,28 +118,30 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   options.CheckOnly = given.count("--check") > 0;
   options.ResendUncertain = given.count("--resend-uncertain") > 0;
 
-  options.Db.Host = Text(given, "--db-host", kDefaultDbHost);
-  options.Db.DBName = Text(given, "--db-name", kDefaultDbName);
-  options.Db.User = Text(given, "--db-user", kDefaultDbUser);
-  options.Db.Password = Secret(given, "--db-password", "HALVEX_DB_PASSWORD", kDefaultDbPassword);
-  options.Db.ObjectList = Text(given, "--objects", "");
-  if (!platform::TryTextToInt(Text(given, "--db-port", kDefaultDbPort), options.Db.Port)) {
-    throw ECliOptionError(kBadPortMessage);
+  // The window's checks, in the window's order, with its messages.
+  TSettingsFields fields;
+  fields.DbHost = Text(given, "--db-host", kDefaultDbHost);
+  fields.DbPort = Text(given, "--db-port", kDefaultDbPort);
+  fields.DbName = Text(given, "--db-name", kDefaultDbName);
+  fields.DbUser = Text(given, "--db-user", kDefaultDbUser);
+  fields.DbPassword = Secret(given, "--db-password", "HALVEX_DB_PASSWORD", kDefaultDbPassword);
+  fields.Url = Text(given, "--url", kDefaultUrl);
+  fields.ObjPrefix = Text(given, "--prefix", kDefaultObjPrefix);
+  fields.Geocoder = Text(given, "--geocoder", kDefaultGeocoder);
+  fields.ObjectList = Text(given, "--objects", "");
+  TRunSettings checked;
+  try {
+    checked = CheckedSettings(fields);
+  } catch (const ESettingsError& error) {
+    if (error.Field == TSettingsField::Geocoder)
+      throw ECliOptionError(std::string("--geocoder: ") + error.what());
+    if (error.Field == TSettingsField::Url) throw ECliOptionError("--url: the URL is empty");
+    throw ECliOptionError(error.what());
   }
-  options.Db.Charset = kDbCharset;
-  if (!platform::TryTextToInt(Text(given, "--prefix", kDefaultObjPrefix), options.ObjPrefix)) {
-    throw ECliOptionError(kBadPrefixMessage);
-  }
-  if (ObjectListRefused(options.Db.ObjectList)) throw ECliOptionError(kBadObjectListMessage);
-  const std::string geocoder = Text(given, "--geocoder", kDefaultGeocoder);
-  if (geocoder != kGeocoderNames[0] && geocoder != kGeocoderNames[1]) {
-    throw ECliOptionError(std::string("--geocoder: ") + kGeocoderNames[0] + " or " +
-                          kGeocoderNames[1]);
-  }
-  options.Scode = GeocoderCode(geocoder);
-  options.Url = Text(given, "--url", kDefaultUrl);
-  if (options.Url.empty()) throw ECliOptionError("--url: the URL is empty");
-  if (options.Url.back() != '/') options.Url += '/';
+  options.Db = checked.Db;
+  options.ObjPrefix = checked.ObjPrefix;
+  options.Scode = checked.Scode;
+  options.Url = checked.Url;
   options.User = Text(given, "--user", kDefaultUser);
   options.Password = Secret(given, "--password", "MARIVON_PASSWORD", kDefaultPassword);
   if (auto it = given.find("--log-dir"); it != given.end()) options.LogDir = it->second;
@@ -161,6 +165,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
   if (auto it = given.find("--resume"); it != given.end()) options.ResumeLog = it->second;
   if (auto it = given.find("--mapping"); it != given.end()) options.MappingFile = it->second;
+  if (auto it = given.find("--status"); it != given.end()) options.StatusLog = it->second;
+  if (auto it = given.find("--maps-folder"); it != given.end()) {
+    if (it->second.empty()) throw ECliOptionError("--maps-folder: the folder name is empty");
+    options.MapsFolder = it->second;
+  }
   if (options.CheckOnly && (!options.ResumeLog.empty() || !options.MappingFile.empty())) {
     throw ECliOptionError("--check sends nothing: it takes neither --resume nor --mapping");
   }
@@ -209,6 +218,10 @@ std::string CliUsage() {
       "  --resend-uncertain    with --resume: send again the objects whose create\n"
       "                        got no answer (they may then exist twice)\n"
       "  --mapping FILE        write id,ext_id,marivon_id,status per object (CSV)\n"
+      "  --status LOG          print the state of the migration whose newest log is\n"
+      "                        LOG (objects done, broken off, uncertain, never sent;\n"
+      "                        guard accounts; its runs) and send nothing\n"
+      "  --maps-folder DIR     look route-map files up from DIR (the current folder)\n"
       "  --help                this text\n"
       "  --version             the program's version\n"
       "\n"
@@ -217,8 +230,11 @@ std::string CliUsage() {
       "An https URL is checked against the trusted certificates; there is no\n"
       "way to skip the check. The log file is readable by its owner only.\n"
       "\n"
-      "Route-map files are looked up from the current folder: a stored\n"
-      "D:\\maps\\a.png is read as ./D/maps/a.png, maps\\a.png as ./maps/a.png.\n"
+      "Route-map files are looked up from the current folder (or --maps-folder): a\n"
+      "stored D:\\maps\\a.png is read as ./D/maps/a.png, maps\\a.png as ./maps/a.png.\n"
+      "Every run keeps the migration's state in Log_<start time>.state beside the\n"
+      "log of its first run, written before each request: a resume never sends a\n"
+      "create twice.\n"
       "Ctrl-C or SIGTERM stops the run before its next object (objects on their way\n"
       "finish); the summary is still written. A run that breaks or is stopped ends\n"
       "with the command that resumes it.\n"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "export/run_settings.h"
 #include "source/db_options.h"
 
 // A command line that cannot be run; the message is for standard error.
@@ -20,8 +21,6 @@ class ECliOptionError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-constexpr int32_t kMaxParallel = 32;
 
 struct TCliOptions {
   TDBoptions Db;    // texts in Windows-1251, Charset "cp1251"
@@ -40,6 +39,8 @@ struct TCliOptions {
   std::string ResumeLog;          // --resume LOG (a file-system name), empty: a first run
   bool ResendUncertain = false;   // --resend-uncertain
   std::string MappingFile;        // --mapping FILE (a file-system name)
+  std::string StatusLog;          // --status LOG: print the migration's state, send nothing
+  std::string MapsFolder;         // --maps-folder DIR, empty: the current folder
   std::vector<std::string> Args;  // the command line as given, for the resume command
 };
 

@@ -66,6 +66,7 @@ void TellLogFailureOnce(const TExportThread& run, const std::string& log_file, b
 }  // namespace
 
 int RunCliExport(const TCliOptions& options) {
+  if (!options.StatusLog.empty()) return PrintMigrationStatus(options);
   // A CA file is read before anything starts, so that a wrong one is an
   // invalid option rather than a failure at the first request.
   auto trust = std::make_shared<platform::TTlsTrust>(options.CaFile);
@@ -90,14 +91,10 @@ int RunCliExport(const TCliOptions& options) {
     TellLogFailureOnce(*run_ptr, log_file, log_failure_told);
   });
   run_ptr = run.get();
-  run->SetDbOptions(&options.Db);
-  run->SetTarget(options.Url, options.User, options.Password, options.ObjPrefix, options.Scode);
   if (const int refused = SetUpRunModes(*run, options, log_file)) return refused;
   std::fprintf(stderr, "halvex-export-cli: log file %s\n", log_file.c_str());
   run->SetLogFileName(log_file);
-  if (options.ReadTimeout) run->SetReadTimeout(*options.ReadTimeout);
   run->SetTrust(trust);
-  run->SetParallel(options.Parallel);
 
   CatchInterrupt();
   StartWithoutInterrupts(*run);

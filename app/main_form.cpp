@@ -34,7 +34,9 @@
 #include <thread>
 
 #include "app/abandoned_runs.h"
+#include "export/migration_store.h"
 #include "export/operator_settings.h"
+#include "export/run_settings.h"
 #include "log/log_location.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
@@ -238,43 +240,34 @@ void TMainForm::StartButtonClick() {
   BreakButton->show();
   StartButton->setEnabled(false);
 
-  FDBoptions->DBName = FieldText(lemsbase);
-  FDBoptions->User = FieldText(lemsuser);
-  FDBoptions->Password = FieldText(lemspass);
-  FDBoptions->Host = FieldText(lemshost);
-  FDBoptions->ObjectList = FieldText(leobjlist);
-  int32_t port = 0;
-  if (!platform::TryTextToInt(FieldText(lemsport), port)) {
-    ShowMessage(Label(kBadPortMessage));
+  TSettingsFields fields;
+  fields.DbHost = FieldText(lemshost);
+  fields.DbPort = FieldText(lemsport);
+  fields.DbName = FieldText(lemsbase);
+  fields.DbUser = FieldText(lemsuser);
+  fields.DbPassword = FieldText(lemspass);
+  fields.Url = FieldText(legrurl);
+  fields.User = FieldText(legruser);
+  fields.Password = FieldText(legrpass);
+  fields.ObjPrefix = FieldText(legrobjprefix);
+  fields.Geocoder = cbScode->currentText().toStdString();
+  fields.ObjectList = FieldText(leobjlist);
+  TRunSettings settings;
+  try {
+    settings = CheckedSettings(fields);
+  } catch (const ESettingsError& error) {
+    ShowMessage(Label(error.what()));
     return;
   }
-  FDBoptions->Port = port;
-  FDBoptions->Charset = kDbCharset;
-  int32_t prefix = 0;
-  if (!platform::TryTextToInt(FieldText(legrobjprefix), prefix)) {
-    ShowMessage(Label(kBadPrefixMessage));
-    return;
-  }
-  // A list with no valid item would otherwise mean every object.
-  if (ObjectListRefused(FDBoptions->ObjectList)) {
-    ShowMessage(Label(kBadObjectListMessage));
-    return;
-  }
-  const std::string scode = GeocoderCode(cbScode->currentText().toStdString());
-  if (legrurl->text().isEmpty()) {
-    ShowMessage(Label(kEmptyUrlMessage));
-    return;
-  }
+  *FDBoptions = settings.Db;
   if (!legrurl->text().endsWith(QLatin1Char('/'))) legrurl->setText(legrurl->text() + '/');
 
   FExportThread = std::make_unique<TExportThread>(*FQueue, [this] { ShowLastLine(); });
-  FExportThread->SetDbOptions(FDBoptions.get());
-  FExportThread->SetTarget(FieldText(legrurl), FieldText(legruser), FieldText(legrpass), prefix,
-                           scode);
   // The log goes next to the program in its build tree, else to the user's
   // state folder; the caption names it from now until the next Start.
   FLogFileName = runlog::RunLogFileName();
   FExportThread->SetLogFileName(FLogFileName);
+  FExportThread->SetSettings(settings, StateFileNextTo(FLogFileName));
   setWindowTitle(Label(kCaption) + " - " + QFile::decodeName(FLogFileName.c_str()));
   FLogFailureShown = false;
   FExportThread->Start();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "export/db_run_source.h"
 #include "export/ethread.h"
+#include "export/migration_open.h"
 #include "export/run_log_reader.h"
 #include "log/log_location.h"
 #include "platform/files.h"
@@ -29,18 +31,6 @@ std::string ShellWord(const std::string& word) {
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-// The state shown by `log_file` and the logs it names; raises ERunLogError
-// (naming the file) when a log cannot be read, is not a run log, or shows
-// no objects group made on the platform.
-TMigrationState ReadResumeState(const std::string& log_file) {
-  TMigrationState state = ReadMigrationLogs(log_file);
-  if (state.GroupId == 0) {
-    throw ERunLogError(log_file +
-                       ": the log shows no objects group made on the platform; nothing to resume");
-  }
-  return state;
 }
 
 // `file_name` as an absolute name, so that a later resume finds it from
@@ -94,26 +84,74 @@ std::string ResumeCommand(const std::string& program, const std::vector<std::str
 
 }  // namespace
 
+TRunSettings RunSettingsOf(const TCliOptions& options) {
+  TRunSettings settings;
+  settings.Db = options.Db;
+  settings.Url = options.Url;
+  settings.User = options.User;
+  settings.Password = options.Password;
+  settings.ObjPrefix = options.ObjPrefix;
+  settings.Scode = options.Scode;
+  settings.ReadTimeout = options.ReadTimeout;
+  settings.Parallel = options.Parallel;
+  settings.Mode = options.CheckOnly           ? TRunMode::Check
+                  : options.ResumeLog.empty() ? TRunMode::Export
+                                              : TRunMode::Resume;
+  settings.ResendUncertain = options.ResendUncertain;
+  settings.MappingFile = options.MappingFile;
+  settings.MapsFolder = options.MapsFolder;
+  return settings;
+}
+
 int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& log_file) {
-  if (!options.ResumeLog.empty()) {
-    try {
-      run.SetResume(ReadResumeState(options.ResumeLog), AbsoluteName(options.ResumeLog),
-                    options.ResendUncertain);
-    } catch (const ERunLogError& error) {
-      std::fprintf(stderr, "halvex-export-cli: cannot resume: %s\n", error.what());
-      return 2;
-    }
-    log_file = FreeLogFileName(log_file);
-  }
-  if (options.CheckOnly) run.SetCheckOnly();
   if (!options.MappingFile.empty()) {
     if (const std::string reason = UnwritableReason(options.MappingFile); !reason.empty()) {
       std::fprintf(stderr, "halvex-export-cli: --mapping %s cannot be written (%s)\n",
                    options.MappingFile.c_str(), reason.c_str());
       return 2;
     }
-    run.SetMappingFile(options.MappingFile);
   }
+  const TRunSettings settings = RunSettingsOf(options);
+  if (!options.ResumeLog.empty()) {
+    std::unique_ptr<TMigrationStore> store;
+    try {
+      store = OpenMigration(options.ResumeLog, settings);
+    } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
+      std::fprintf(stderr, "halvex-export-cli: cannot resume: %s\n", error.what());
+      return 2;
+    }
+    log_file = FreeLogFileName(log_file);
+    run.SetSettings(settings);
+    run.SetResume(std::move(store), AbsoluteName(options.ResumeLog));
+    return 0;
+  }
+  // A first run keeps the migration's state beside its log.
+  run.SetSettings(settings, settings.Mode == TRunMode::Export ? StateFileNextTo(log_file) : "");
+  return 0;
+}
+
+int PrintMigrationStatus(const TCliOptions& options) {
+  std::unique_ptr<TMigrationStore> store;
+  TMigrationRecord record;
+  try {
+    store = TMigrationStore::Open(StateFileOfLog(options.StatusLog));
+    record = store->Read();
+  } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
+    std::fprintf(stderr, "halvex-export-cli: no status: %s\n", error.what());
+    return 2;
+  }
+  store.reset();
+  // How many objects the source selects now, when it answers.
+  int64_t selected = -1;
+  TDbRunSource source(options.Db);
+  std::string error;
+  TObjectList objects;
+  if (source.Connect(error) && source.ReadObjects(objects, error)) {
+    selected = static_cast<int64_t>(objects.size());
+  }
+  std::printf("state file: %s\n", StateFileOfLog(options.StatusLog).c_str());
+  for (const std::string& line : StatusLines(record, selected)) std::printf("%s\n", line.c_str());
+  if (selected < 0) std::printf("(the source did not answer: objects never sent not counted)\n");
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// The console runner's side of --check, --resume and --mapping: reading the
-// logs named by --resume into the state the run starts from, the log file
+// The console runner's side of --check, --resume, --status and --mapping:
+// the run's settings, the migration's state found from the log --resume names, the log file
 // name a resumed run writes, the command line that resumes a run, and the
 // exit status. Main thread.
 #pragma once
@@ -10,11 +10,20 @@
 
 class TExportThread;
 
-// Hands --check, --resume and --mapping to the run before it starts; a
-// resumed run's `log_file` may change so as not to write into the log it
-// resumes. 0, or the exit status of a command line that cannot be run
-// (reported on standard error).
+// The run's settings as the options give them.
+TRunSettings RunSettingsOf(const TCliOptions& options);
+
+// Hands the settings, with --check, --resume and --mapping, to the run
+// before it starts: a first run's state file goes beside `log_file`; a
+// resumed run opens its migration's state, found from the log it resumes,
+// and its `log_file` may change so as not to write into that log. 0, or
+// the exit status of a command line that cannot be run (reported on
+// standard error).
 int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& log_file);
+
+// --status: the migration's state in a few lines on standard output; 0, or
+// 2 when it cannot be read (reported on standard error).
+int PrintMigrationStatus(const TCliOptions& options);
 
 // After the run's end: the exit status, and the command that resumes a run
 // that broke or was stopped as the last line on standard error.

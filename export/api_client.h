@@ -1,7 +1,8 @@
 // TApiClient: the run's client of the target platform's REST interface. It
-// owns the run's HTTP session, posts JSON documents to paths under the base
-// URL and tells every exchange through the run's report-line operation.
-// Texts are Windows-1251 on this side and UTF-8 on the wire.
+// posts JSON documents to paths under the base URL through the run's
+// platform session (platform_session.h) and tells every exchange through the
+// run's report-line operation. Texts are Windows-1251 on this side and UTF-8
+// on the wire.
 // Belongs to one run; each client is used by one thread at a time: the
 // run's own on the run's thread, its twins (Twin) each on the thread of the
 // object slot that holds it. Twins share nothing with it but the cookie store.
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "export/platform_session.h"
+
 class TIdHTTP;
 namespace platform {
 class TTlsTrust;
@@ -22,13 +25,16 @@ class TApiClient {
  public:
   using TReport = std::function<void(const std::string&)>;
 
-  // `base_url` ends in "/"; `report` is the run's ReportLine.
-  TApiClient(std::string base_url, std::string user, std::string password, TReport report);
+  // `base_url` ends in "/"; `report` is the run's ReportLine. Requests go
+  // through `session`, or, when it is null, through the HTTP session that
+  // SetupHttp makes.
+  TApiClient(std::string base_url, std::string user, std::string password, TReport report,
+             std::unique_ptr<TPlatformSession> session = nullptr);
   ~TApiClient();
   TApiClient(const TApiClient&) = delete;
   TApiClient& operator=(const TApiClient&) = delete;
 
-  // Creates the session with the JSON request headers and Basic
+  // Makes the HTTP session with the JSON request headers and Basic
   // authentication. `read_timeout_ms` replaces the session's read limit
   // when given (0 waits without limit). The JSON documents go out exactly as
   // reported: list bodies are not form-encoded. `trust` becomes the
@@ -36,12 +42,9 @@ class TApiClient {
   void SetupHttp(std::optional<int32_t> read_timeout_ms = std::nullopt,
                  std::shared_ptr<platform::TTlsTrust> trust = nullptr);
 
-  // A client of the same platform and account whose session of its own is
-  // set up as this one's was (SetupHttp with the same arguments, kept for
-  // this) and keeps its cookies in this session's store; its report lines
-  // go to `report`.
-  // Owned by the caller. Called after SetupHttp, on the thread that uses
-  // this client.
+  // A client of the same platform and account whose session is a twin of
+  // this one's (platform_session.h); its report lines go to `report`.
+  // Owned by the caller. Called on the thread that uses this client.
   std::unique_ptr<TApiClient> Twin(TReport report);
 
   // Posts `document` to base URL + `path` and returns the response body in
@@ -52,7 +55,9 @@ class TApiClient {
   std::string CallApi(const std::string& path, const std::string& document);
 
   void Report(const std::string& line) const { FReport(line); }
-  TIdHTTP& Http() { return *FHttp; }
+  TPlatformSession& Session() { return *FSession; }
+  // The HTTP session; only for a client set up with SetupHttp.
+  TIdHTTP& Http();
   const std::string& BaseUrl() const { return FBaseUrl; }
 
  private:
@@ -60,7 +65,5 @@ class TApiClient {
   std::string FUser;
   std::string FPassword;
   TReport FReport;
-  std::optional<int32_t> FReadTimeout;          // as given to SetupHttp, for Twin
-  std::shared_ptr<platform::TTlsTrust> FTrust;  // likewise: the twins check https as the run does
-  std::unique_ptr<TIdHTTP> FHttp;
+  std::unique_ptr<TPlatformSession> FSession;
 };

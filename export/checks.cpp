@@ -38,10 +38,12 @@ std::string CheckSims(TObjectData& object, TSimSet& sim_list) {
   return warning;
 }
 
-std::string CheckMapFile(const TObjectData& object) {
+std::string CheckMapFile(const TObjectData& object, const std::string& maps_folder) {
   static const std::string kHead =
       platform::Utf8ToCp1251("ПРЕДУПРЕЖДЕНИЕ: НЕ НАЙДЕН ФАЙЛ С КАРТОЙ ПРОЕЗДА ");
   static const std::string kMiddle = platform::Utf8ToCp1251(" ДЛЯ ОБЪЕКТА ");
-  if (object.MapFile.empty() || platform::FileExists(MapFileSystemPath(object.MapFile))) return {};
+  if (object.MapFile.empty() ||
+      platform::FileExists(MapFileSystemPath(object.MapFile, maps_folder)))
+    return {};
   return kHead + object.MapFile + kMiddle + platform::IntToStr(object.Id);
 }

@@ -15,4 +15,4 @@ std::string CheckSims(TObjectData& object, TSimSet& sim_list);
 
 // A warning when `MapFile` is set but names no file (a folder counts as
 // missing). `MapFile` itself is left as it is.
-std::string CheckMapFile(const TObjectData& object);
+std::string CheckMapFile(const TObjectData& object, const std::string& maps_folder = {});

@@ -1,24 +1,25 @@
-// TExportThread: RunExport, the run's steps in order, and ReportLine.
+// TExportThread: RunExport, the run's steps in order, the object loop and
+// ReportLine.
 #include "export/ethread.h"
+
+#include <atomic>
 
 #include "export/api_client.h"
 #include "export/checks.h"
+#include "export/db_run_source.h"
 #include "export/document_check.h"
 #include "export/documents.h"
 #include "export/groups_guards.h"
 #include "export/mapping_file.h"
+#include "export/migration_open.h"
 #include "export/object_send.h"
 #include "export/picture_upload.h"
-#include "export/read_ahead.h"
-#include "export/reader_documents.h"
 #include "export/report_labels.h"
 #include "export/summary.h"
-#include "http/session.h"
 #include "log/log_unit.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
 #include "platform/tls_trust.h"
-#include "source/dbreader.h"
 #include "source/object_filter.h"
 
 namespace {
@@ -42,35 +43,59 @@ TObjectOutcome FreshOutcome(const TObjectData& object, int32_t place) {
   return outcome;
 }
 
+// How a run ended, as its record in the migration's state says it.
+const char* EndName(TRunEnd end) {
+  switch (end) {
+    case TRunEnd::Completed:
+      return "completed";
+    case TRunEnd::Stopped:
+      return "stopped";
+    case TRunEnd::ConnectionLost:
+      return "connection lost";
+    case TRunEnd::NoObjects:
+      return "objects not readable";
+    case TRunEnd::EndedEarly:
+      return "ended early";
+    case TRunEnd::Refused:
+      return "refused";
+    case TRunEnd::StateLost:
+      return "state not written";
+    case TRunEnd::NotEnded:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
-TExportThread::TExportThread(platform::TSyncQueue& queue, std::function<void()> show_last_line)
-    : platform::TWorkerThread(queue), FShowLastLine(std::move(show_last_line)) {}
+TRunPorts DatabaseAndHttpPorts() {
+  return {
+      [](const TDBoptions& options) { return std::make_unique<TDbRunSource>(options); },
+      [](const THttpSessionSetup& setup) { return std::make_unique<THttpPlatformSession>(setup); }};
+}
+
+TExportThread::TExportThread(platform::TSyncQueue& queue, std::function<void()> show_last_line,
+                             TRunPorts ports)
+    : platform::TWorkerThread(queue),
+      FPorts(std::move(ports)),
+      FShowLastLine(std::move(show_last_line)) {}
 
 TExportThread::~TExportThread() {
   Terminate();
   WaitFor();
 }
 
-void TExportThread::SetDbOptions(const TDBoptions* options) { FOptions = options; }
-
-void TExportThread::SetTarget(const std::string& base_url, const std::string& user,
-                              const std::string& password, int32_t obj_prefix,
-                              const std::string& scode) {
-  FBaseUrl = base_url;
-  FUser = user;
-  FPassword = password;
-  FObjPrefix = obj_prefix;
-  FScode = scode;
+void TExportThread::SetSettings(TRunSettings settings, std::string state_file) {
+  FSettings = std::move(settings);
+  FStateFile = std::move(state_file);
 }
 
 void TExportThread::SetLogFileName(const std::string& file_name) { FLogFileName = file_name; }
 
-void TExportThread::SetResume(TMigrationState state, const std::string& log_name,
-                              bool resend_uncertain) {
-  FResume = std::move(state);
+void TExportThread::SetResume(std::unique_ptr<TMigrationStore> store, const std::string& log_name) {
+  FSettings.Mode = TRunMode::Resume;
+  FStore = std::move(store);
   FResumedLog = log_name;
-  FResendUncertain = resend_uncertain;
 }
 
 std::string TExportThread::GetLastLine() const {
@@ -111,48 +136,60 @@ void TExportThread::RunExport() {
   FLogger = std::make_unique<TLogger>(FLogFileName);
   FProgress = 0;
   FRunning = true;
-  if (FResume) ReportLine(ResumedFromLabel() + platform::Utf8ToCp1251(FResumedLog));
+  const bool resume = FSettings.Mode == TRunMode::Resume;
+  if (resume) ReportLine(ResumedFromLabel() + platform::Utf8ToCp1251(FResumedLog));
 
   // The source is reached before anything is made on the platform: a run
   // that could not read its objects must not leave a group behind.
-  FReader = std::make_unique<TDbReader>();
-  FReader->SetOptions(*FOptions);
+  FSource = FPorts.MakeSource(FSettings.Db);
   std::string database_error;
-  if (!FReader->Connect(database_error)) {
+  if (!FSource->Connect(database_error)) {
     ReportLine(kNoDatabase + OneLine(database_error));
     EndEarly();
     return;
   }
 
   TRunEnd end = TRunEnd::NotEnded;
-  if (FCheckOnly) {
+  if (FSettings.Mode == TRunMode::Check) {
     ReportLine(" ");
     ReportLine(kCheckPhase);
     ReportLine(" ");
     end = CheckObjects();
   } else {
-    if (FResume) {
+    if (resume) {
+      FResume = FStore->Read();
       // Whatever does not fit is found before the first request.
       if (!ReadObjects()) {
         EndEarly(TRunEnd::Refused);
         return;
       }
-      const std::string mismatch = FirstMismatch(FObjects, *FResume, FObjPrefix);
+      const std::string mismatch = FirstMismatch(FObjects, *FResume, FSettings.ObjPrefix);
       if (!mismatch.empty()) {
         ReportLine(mismatch);
         EndEarly(TRunEnd::Refused);
         return;
       }
+    } else if (!CreateStore()) {
+      EndEarly(TRunEnd::Refused);
+      return;
     }
-    FApi = std::make_unique<TApiClient>(FBaseUrl, FUser, FPassword,
-                                        [this](const std::string& line) { ReportLine(line); });
+    try {
+      FRunNumber = FStore->BeginRun(resume ? "resume" : "export", FLogFileName);
+    } catch (const EStateError& error) {
+      ReportLine(StateFailedLabel() + platform::Utf8ToCp1251(error.what()));
+      EndEarly(TRunEnd::Refused);
+      return;
+    }
     if (!FTrust) FTrust = std::make_shared<platform::TTlsTrust>();
-    FApi->SetupHttp(FReadTimeout, FTrust);
+    FApi = std::make_unique<TApiClient>(
+        FSettings.Url, FSettings.User, FSettings.Password,
+        [this](const std::string& line) { ReportLine(line); },
+        FPorts.MakeSession({FSettings.User, FSettings.Password, FSettings.ReadTimeout, FTrust}));
     // The headers go on as they were when the run broke off.
-    if (FResume && FResume->UploadReachedPlatform) FApi->Http().Request.Accept = kUploadAcceptValue;
+    if (resume && FResume->UploadReachedPlatform) FApi->Session().SetUploadAccept(true);
     const int32_t group_id = PrepareTarget();
     if (group_id == 0) {
-      EndEarly();
+      EndEarly(FStore->Broken() ? TRunEnd::StateLost : TRunEnd::EndedEarly);
       return;
     }
     ReportLine(" ");
@@ -161,10 +198,20 @@ void TExportThread::RunExport() {
     end = ExportObjects(group_id);
   }
   Summary();
-  ReleaseRun();
   FAllExported = FTally.AllExported() && end == TRunEnd::Completed;
+  ReleaseRun(end);
   FRunEnd = end;
   FRunning = false;
+}
+
+bool TExportThread::CreateStore() {
+  try {
+    FStore = TMigrationStore::Create(FStateFile, MigrationSettingsOf(FSettings));
+    return true;
+  } catch (const EStateError& error) {
+    ReportLine(StateFailedLabel() + platform::Utf8ToCp1251(error.what()));
+    return false;
+  }
 }
 
 int32_t TExportThread::PrepareTarget() {
@@ -173,8 +220,9 @@ int32_t TExportThread::PrepareTarget() {
   if (FResume) {
     bool found = false;
     if (!TalkToTarget([&] { found = FindObjectsGroup(*FApi); }) || !found) return 0;
-    group_id = FResume->GroupId;
-  } else if (!TalkToTarget([&] { group_id = EnsureObjectsGroup(*FApi); }) || group_id == 0) {
+    group_id = FResume->ObjectsGroupId;
+  } else if (!TalkToTarget([&] { group_id = EnsureObjectsGroup(*FApi, FStore.get()); }) ||
+             group_id == 0) {
     return 0;
   }
   FGroupKnown = true;
@@ -182,36 +230,94 @@ int32_t TExportThread::PrepareTarget() {
   ReportLine(" ");
   ReportLine(kGuardsPhase);
   ReportLine(" ");
-  TPgrList& teams = FReader->GetTeams();
+  TPgrList& teams = FSource->Teams();
   int32_t guard_group_id = 0;
   if (FResume) {
     // The guard accounts made earlier are used again; only the missing ones are made.
     guard_group_id = FResume->GuardGroupId;
     for (TPgrData& team : teams) {
-      const auto it = FResume->GuardIds.find(team.Id);
-      if (it != FResume->GuardIds.end()) team.GuardId = it->second;
+      const auto it = FResume->Guards.find(team.Id);
+      if (it != FResume->Guards.end() && it->second.State == TStepState::Answered) {
+        team.GuardId = it->second.GuardId;
+      }
     }
+    if (GuardsUncertain(teams)) return 0;
   }
   bool guards_created = false;
-  if (!TalkToTarget([&] { guards_created = CreateGuards(*FApi, teams, guard_group_id); }) ||
+  if (!TalkToTarget(
+          [&] { guards_created = CreateGuards(*FApi, teams, guard_group_id, FStore.get()); }) ||
       !guards_created) {
     return 0;
   }
   return group_id;
 }
 
+bool TExportThread::GuardsUncertain(const TPgrList& teams) {
+  static const std::string kHeldGroup =
+      platform::Utf8ToCp1251("НЕТ ОТВЕТА НА СОЗДАНИЕ ГРУППЫ ГБР, ПОВТОРНО НЕ ОТПРАВЛЯЕТСЯ");
+  static const std::string kHeldGuard =
+      platform::Utf8ToCp1251("НЕТ ОТВЕТА НА СОЗДАНИЕ ГБР, ПОВТОРНО НЕ ОТПРАВЛЯЕТСЯ: ");
+  if (FSettings.ResendUncertain) return false;
+  bool uncertain = false;
+  if (FResume->GuardGroup == TStepState::Sent) {
+    ReportLine(kHeldGroup);
+    uncertain = true;
+  }
+  for (const TPgrData& team : teams) {
+    const auto it = FResume->Guards.find(team.Id);
+    if (team.GuardId == 0 && it != FResume->Guards.end() && it->second.State == TStepState::Sent) {
+      ReportLine(kHeldGuard + team.Name + " (gbr" + platform::IntToStr(team.Id) + ")");
+      uncertain = true;
+    }
+  }
+  return uncertain;
+}
+
 bool TExportThread::ReadObjects() {
   static const std::string kNoObjects = platform::Utf8ToCp1251("НЕТ ОБЪЕКТОВ ДЛЯ ЭКСПОРТА: ");
   std::string read_error;
-  if (FReader->ReadObjects(FObjects, read_error)) return true;
+  if (FSource->ReadObjects(FObjects, read_error)) return true;
   ReportLine(kNoObjects + read_error);
   return false;
 }
 
 void TExportThread::CheckObject(TObjectData& object, TObjectOutcome& outcome) {
-  for (std::string warning : {CheckSims(object, FSimList), CheckMapFile(object)}) {
+  for (std::string warning :
+       {CheckSims(object, FSimList), CheckMapFile(object, FSettings.MapsFolder)}) {
     if (!warning.empty()) outcome.Warnings.push_back(std::move(warning));
   }
+}
+
+TRunEnd TExportThread::ObjectLoop(TObjectSender& sender, TObjectPlan& plan,
+                                  const TJobFor& job_for) {
+  const int32_t total = FTally.Total();
+  // Whether the connection held during each object: written by its job
+  // before its lines are handed back, read here after.
+  FConnected.assign(static_cast<size_t>(total), 1);
+  FLost = false;
+  TRunEnd end = TRunEnd::Completed;
+  int32_t next = 0;   // the next object to start
+  int32_t place = 0;  // the next object to take
+  for (;; ++place) {
+    // No object starts after a lost connection; those on their way finish.
+    while (next < total && sender.HasRoom() && end == TRunEnd::Completed && !FLost) {
+      if (Terminated()) {
+        end = TRunEnd::Stopped;
+        break;
+      }
+      CheckObject(FObjects[next], plan.Outcomes[next]);
+      sender.Start(job_for(next, plan));
+      ++next;
+    }
+    if (sender.Idle()) break;
+    TObjectSender::TFinished finished = sender.TakeNext();
+    for (const std::string& line : finished.Lines) ReportLine(line);
+    if (finished.Error) std::rethrow_exception(finished.Error);
+    TakeOutcome(std::move(plan.Outcomes[place]), true);
+    if (!FConnected[static_cast<size_t>(place)]) end = TRunEnd::ConnectionLost;
+  }
+  TakeUnreached(place, plan);
+  return end;
 }
 
 TRunEnd TExportThread::ExportObjects(int32_t group_id) {
@@ -222,37 +328,55 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
   FTally.Begin(total);
   OpenMapping();
   TObjectPlan plan = PlanObjects();
-  if (FParallel > 1) return ExportObjectsSideBySide(group_id, plan);
 
-  const TObjectTarget target{group_id, FObjPrefix, FScode, FResume.has_value()};
-  TRunEnd end = TRunEnd::Completed;
-  int32_t place = 0;
-  for (; place < total; ++place) {
-    if (Terminated()) {
-      end = TRunEnd::Stopped;
-      break;
-    }
-    const TObjectData& object = FObjects[place];
-    TObjectOutcome outcome = std::move(plan.Outcomes[place]);
-    CheckObject(FObjects[place], outcome);
-    const TPlannedStep step = plan.Steps[place];
-    const bool nothing_left = NothingLeft(object, step, outcome);
-    const std::span<const int32_t> read_ids = plan.ReadIdsFrom(place);
-    // The records of this object were read while earlier ones were sent.
-    std::optional<TObjectReads> ahead;
-    if (step != TPlannedStep::Hold && !nothing_left) ahead = TakeReadAhead(object, read_ids);
-    const bool connected = SendObject(
-        *FApi, object, step, nothing_left, target,
-        [&] { return RecordsFor(object, outcome, std::move(ahead), read_ids); }, outcome);
-    TakeOutcome(std::move(outcome), true);
-    if (!connected) {
-      end = TRunEnd::ConnectionLost;
-      ++place;
-      break;
-    }
+  const TObjectTarget target{group_id,        FSettings.ObjPrefix,
+                             FSettings.Scode, FResume.has_value(),
+                             FStore.get(),    FSettings.MapsFolder};
+  std::unique_ptr<TObjectSender> sender;
+  if (FSettings.Parallel > 1) {
+    sender = std::make_unique<TObjectSenders>(
+        static_cast<size_t>(FSettings.Parallel),
+        [this](TApiClient::TReport report) { return FApi->Twin(report); });
+  } else {
+    sender = std::make_unique<TInlineSender>(*FApi);
   }
-  TakeUnreached(place, plan);
-  return end;
+  // Side by side, the Accept value the run's one session would carry at
+  // each object: the upload's from the first object whose route map goes out on.
+  bool upload_accept = FApi->Session().UploadAccept();
+  const bool side_by_side = sender->SideBySide();
+
+  TRunEnd end =
+      ObjectLoop(*sender, plan, [&](int32_t place, TObjectPlan& p) -> TObjectSender::TJob {
+        const TObjectData& object = FObjects[place];
+        TObjectOutcome& outcome = p.Outcomes[place];
+        const TPlannedStep step = p.Steps[place];
+        const bool nothing_left = NothingLeft(object, step, outcome);
+        const bool sends = step != TPlannedStep::Hold && !nothing_left;
+        const std::span<const int32_t> read_ids = p.ReadIdsFrom(place);
+        // Side by side the records are read here, on the run's thread, before
+        // the object goes: the slots touch no database. One at a time they are
+        // read once the create is answered.
+        std::shared_ptr<TObjectReads> records;
+        if (side_by_side && sends) {
+          records = std::make_shared<TObjectReads>(RecordsFor(object, outcome, read_ids));
+        }
+        const bool accept = upload_accept;
+        if (sends && !outcome.PictureSent && UploadWillPost(object.MapFile, FSettings.MapsFolder)) {
+          upload_accept = true;
+        }
+        return [this, &object, &outcome, &target, step, nothing_left, records, read_ids, accept,
+                side_by_side, place](TApiClient& api) {
+          if (side_by_side) api.Session().SetUploadAccept(accept);
+          const auto reads = [&] {
+            return records ? std::move(*records) : RecordsFor(object, outcome, read_ids);
+          };
+          if (!SendObject(api, object, step, nothing_left, target, reads, outcome)) {
+            FConnected[static_cast<size_t>(place)] = 0;
+            FLost = true;
+          }
+        };
+      });
+  return FStore->Broken() ? TRunEnd::StateLost : end;
 }
 
 TExportThread::TObjectPlan TExportThread::PlanObjects() {
@@ -266,7 +390,7 @@ TExportThread::TObjectPlan TExportThread::PlanObjects() {
     TObjectOutcome& outcome =
         plan.Outcomes.emplace_back(FreshOutcome(object, static_cast<int32_t>(place)));
     plan.Steps[place] =
-        PlanObject(object, outcome.Place, FResume ? &*FResume : nullptr, FResendUncertain, outcome);
+        PlanObject(object, FResume ? &*FResume : nullptr, FSettings.ResendUncertain, outcome);
     plan.ReadsFrom[place] = plan.ReadIds.size();
     if (plan.Steps[place] == TPlannedStep::Create ||
         (plan.Steps[place] == TPlannedStep::Finish && !outcome.CardSaved)) {
@@ -286,48 +410,30 @@ void TExportThread::TakeUnreached(int32_t place, TObjectPlan& plan) {
   }
 }
 
-std::optional<TObjectReads> TExportThread::TakeReadAhead(const TObjectData& object,
-                                                         std::span<const int32_t> read_ids) {
-  const bool reads_needed = !read_ids.empty() && read_ids.front() == object.Id;
-  if (!reads_needed || !FReadAhead) return std::nullopt;
-  std::optional<TObjectReads> ahead = FReadAhead->Take(object.Id);
-  if (!ahead) FReadAhead.reset();
-  return ahead;
-}
-
 TObjectReads TExportThread::RecordsFor(const TObjectData& object, const TObjectOutcome& outcome,
-                                       std::optional<TObjectReads> ahead,
                                        std::span<const int32_t> read_ids) {
   if (outcome.CardSaved) {
     TObjectReads reads;
-    reads.Guards = FReader->GetObjectGuards(object.Id);
+    reads.Guards = FSource->ObjectGuards(object.Id);
     return reads;
   }
-  if (ahead) return std::move(*ahead);
-  TObjectReads reads = ReadObjectRecords(*FReader, object.Id);
-  // Reading ahead starts once this reader has its caches and the source
-  // answers; it is tried once a run.
-  if (!FReadAheadTried && read_ids.size() > 1 && reads.Clean) {
-    FReadAheadTried = true;
-    FReadAhead = std::make_unique<TReadAhead>(
-        *FOptions, *FReader, std::vector<int32_t>(read_ids.begin() + 1, read_ids.end()));
-  }
-  return reads;
+  const bool own = !read_ids.empty() && read_ids.front() == object.Id;
+  return FSource->Records(object.Id, own ? read_ids.subspan(1) : read_ids);
 }
 
 bool TExportThread::NothingLeft(const TObjectData& object, TPlannedStep step,
                                 const TObjectOutcome& outcome) {
   if (step != TPlannedStep::Finish || !outcome.CardSaved) return false;
   if (!outcome.PictureSent && IsPictureFile(object.MapFile)) return false;
-  return outcome.GuardsLinked || FReader->GetObjectGuards(object.Id).empty();
+  return outcome.GuardsLinked || FSource->ObjectGuards(object.Id).empty();
 }
 
 void TExportThread::OpenMapping() {
   static const std::string kNoMapping =
       platform::Utf8ToCp1251("ПРЕДУПРЕЖДЕНИЕ: ФАЙЛ СООТВЕТСТВИЯ НЕ ЗАПИСАН: ");
-  if (FMappingFileName.empty()) return;
+  if (FSettings.MappingFile.empty()) return;
   try {
-    FMapping = std::make_unique<TMappingFile>(FMappingFileName);
+    FMapping = std::make_unique<TMappingFile>(FSettings.MappingFile);
   } catch (const std::exception& error) {
     // The run goes on: the mapping is a by-product, like the log.
     ReportLine(kNoMapping + platform::Utf8ToCp1251(error.what()));
@@ -346,9 +452,11 @@ TRunEnd TExportThread::CheckObjects() {
   static const std::string kIgnored =
       platform::Utf8ToCp1251("ПРОВЕРКА: ПРОПУЩЕН ЭЛЕМЕНТ СПИСКА ОБЪЕКТОВ: ");
   static const std::string kBadDocument = platform::Utf8ToCp1251("ПРОВЕРКА: НЕВЕРНЫЙ JSON (");
-  for (const std::string& item : IgnoredItems(FOptions->ObjectList)) ReportLine(kIgnored + item);
+  for (const std::string& item : IgnoredItems(FSettings.Db.ObjectList)) {
+    ReportLine(kIgnored + item);
+  }
   FSimList.Clear();
-  TPgrList& teams = FReader->GetTeams();
+  TPgrList& teams = FSource->Teams();
   auto check = [&](const std::string& what, const std::string& document) {
     if (document.empty()) return;
     const std::string fault = JsonFault(document);
@@ -358,24 +466,26 @@ TRunEnd TExportThread::CheckObjects() {
   if (!ReadObjects()) return TRunEnd::NoObjects;
   for (const std::string& line : SharedExtIdLines(FObjects)) ReportLine(line);
   FTally.Begin(static_cast<int32_t>(FObjects.size()));
-  for (int32_t place = 0; place < FTally.Total(); ++place) {
-    if (Terminated()) return TRunEnd::Stopped;
-    TObjectData& object = FObjects[place];
-    TObjectOutcome outcome = FreshOutcome(object, place);
-    CheckObject(object, outcome);
-    const TObjectReads reads = ReadObjectRecords(*FReader, object.Id);
-    const std::string tag = ObjectTag(object);
-    check(tag, BuildObjectJson(object, 0, FObjPrefix));
-    check(tag, CardJsonFrom(reads, object, 0, 0, FScode));
-    check(tag, GuardsJsonFrom(reads, 0));
-    outcome.Status = TObjectStatus::Exported;
-    TakeOutcome(std::move(outcome), true);
-  }
-  return TRunEnd::Completed;
+  TObjectPlan plan = PlanObjects();
+  // Nothing is sent: the one-at-a-time loop with no client in use.
+  TApiClient unused(FSettings.Url, FSettings.User, FSettings.Password, nullptr);
+  TInlineSender sender(unused);
+  return ObjectLoop(sender, plan, [&](int32_t place, TObjectPlan& p) -> TObjectSender::TJob {
+    return [&, place](TApiClient&) {
+      TObjectData& object = FObjects[place];
+      TObjectOutcome& outcome = p.Outcomes[place];
+      const TObjectReads reads = FSource->Records(object.Id, {});
+      const std::string tag = ObjectTag(object);
+      check(tag, BuildObjectJson(object, 0, FSettings.ObjPrefix));
+      check(tag, CardJsonFrom(reads, object, 0, 0, FSettings.Scode));
+      check(tag, GuardsJsonFrom(reads, 0));
+      outcome.Status = TObjectStatus::Exported;
+    };
+  });
 }
 
 void TExportThread::EndEarly(TRunEnd end) {
-  ReleaseRun();
+  ReleaseRun(end);
   FRunEnd = end;
   FProgress = 100;
   FRunning = false;
@@ -389,13 +499,19 @@ void TExportThread::Summary() {
   }
 }
 
-void TExportThread::ReleaseRun() {
-  FReadAhead.reset();
-  FReadAheadTried = false;
-  if (FReader) FReader->Disconnect();
-  FReader.reset();
+void TExportThread::ReleaseRun(TRunEnd end) {
+  if (FSource) FSource->Disconnect();
+  FSource.reset();
   FApi.reset();
   FMapping.reset();
+  if (FStore && FRunNumber != 0) {
+    try {
+      FStore->EndRun(FRunNumber, EndName(end));
+    } catch (const EStateError&) {
+      // The run's record stays open; a later run still finds the migration.
+    }
+  }
+  FStore.reset();
   FLogger.reset();
   FObjects.clear();
 }

@@ -1,17 +1,21 @@
 // TExportThread: one export run from the Halvex database to the Marivon
 // platform, on a worker thread of its own.
 //
-// The owner (window or console runner) creates it suspended, calls the three
-// setters, starts it, polls GetProgress/IsRunning, and destroys it; the
-// destructor sets the terminate request and waits for the run's end while
-// the owner's queue keeps being served. Every report line is handed to the
-// owner's `show_last_line` operation on the main thread (through the queue),
-// which reads it back with GetLastLine.
+// The owner (window or console runner) creates it suspended, hands it its
+// settings (run_settings.h), starts it, polls GetProgress/IsRunning, and
+// destroys it; the destructor sets the terminate request and waits for the
+// run's end while the owner's queue keeps being served. Every report line is
+// handed to the owner's `show_last_line` operation on the main thread
+// (through the queue), which reads it back with GetLastLine.
 //
-// With SetParallel above 1 the object loop keeps that many objects on their
-// way to the platform (object_senders.h): their requests run on slot threads
-// that own a session each and touch nothing else; the reader, the log, the
-// report lines, the tally and the mapping file stay on the run's thread.
+// The run reaches the source and the platform only through the ports it is
+// made with (run_source.h, platform_session.h), and keeps the migration's
+// state in its store (migration_store.h), written ahead of every request.
+// One object loop serves every kind of run: one object after another on the
+// run's thread, or several side by side (object_senders.h), whose requests
+// run on slot threads that touch nothing but their object, their client and
+// the store; the source, the log, the report lines, the tally and the
+// mapping file stay on the run's thread.
 #pragma once
 
 #include <atomic>
@@ -24,10 +28,15 @@
 #include <string>
 #include <vector>
 
+#include "export/http_platform_session.h"
+#include "export/migration_store.h"
 #include "export/object_outcome.h"
+#include "export/object_senders.h"
+#include "export/platform_session.h"
 #include "export/reader_documents.h"
 #include "export/resume_plan.h"
-#include "export/run_log_reader.h"
+#include "export/run_settings.h"
+#include "export/run_source.h"
 #include "export/run_tally.h"
 #include "export/sim_set.h"
 #include "platform/worker_thread.h"
@@ -35,13 +44,21 @@
 #include "source/object_data.h"
 
 class TApiClient;
-class TDbReader;
-class TReadAhead;
 class TLogger;
+class TMappingFile;
+class TMigrationStore;
+class TObjectSender;
 namespace platform {
 class TTlsTrust;
 }
-class TMappingFile;
+
+// The run's ways to the outside; the default ones reach the Halvex database
+// and the platform over HTTP.
+struct TRunPorts {
+  std::function<std::unique_ptr<TRunSource>(const TDBoptions&)> MakeSource;
+  std::function<std::unique_ptr<TPlatformSession>(const THttpSessionSetup&)> MakeSession;
+};
+TRunPorts DatabaseAndHttpPorts();
 
 // How a run ended, for owners that need more than IsRunning.
 enum class TRunEnd {
@@ -52,40 +69,28 @@ enum class TRunEnd {
   NoObjects,       // the objects could not be read, summary written (total 0)
   EndedEarly,      // stopped at the objects group or guard step, no summary
   Refused,         // a resume that does not fit the source or the platform, nothing sent
+  StateLost,       // the migration's state could not be written, summary written
 };
 
 class TExportThread : public platform::TWorkerThread {
  public:
-  TExportThread(platform::TSyncQueue& queue, std::function<void()> show_last_line);
+  TExportThread(platform::TSyncQueue& queue, std::function<void()> show_last_line,
+                TRunPorts ports = DatabaseAndHttpPorts());
   ~TExportThread() override;
 
-  void SetDbOptions(const TDBoptions* options);
-  void SetTarget(const std::string& base_url, const std::string& user, const std::string& password,
-                 int32_t obj_prefix, const std::string& scode);
+  // The run's settings. An Export run creates the migration's state file
+  // `state_file` (next to its log) before its first request; a Resume run is
+  // given the opened store of the migration it finishes (SetResume). Called
+  // before the run is started.
+  void SetSettings(TRunSettings settings, std::string state_file = {});
   void SetLogFileName(const std::string& file_name);
-  // HTTP read limit in milliseconds, 0 waiting without limit; without a call
-  // the session's own bounded default applies. Called before the run is started.
-  void SetReadTimeout(int32_t read_timeout_ms) { FReadTimeout = read_timeout_ms; }
   // The certificates an "https" target is checked against; without a call
   // the run uses the system's store, loaded at its first https request.
   // Called before the run is started.
   void SetTrust(std::shared_ptr<platform::TTlsTrust> trust) { FTrust = std::move(trust); }
-  // A check run: reads, checks and builds every document, parses each as
-  // JSON, and contacts no platform. Called before the run is started.
-  void SetCheckOnly() { FCheckOnly = true; }
-  // Finishes the migration that `state` shows, read from `log_name` (named
-  // in the run's log); objects sent earlier without an answer are sent
-  // again only with `resend_uncertain`. Called before the run is started.
-  void SetResume(TMigrationState state, const std::string& log_name, bool resend_uncertain);
-  // One CSV row per selected object in object order (mapping_file.h),
-  // written as the run goes; the file is made when the objects have been
-  // read, so a run that ends before keeps an earlier file. Called before the
-  // run is started.
-  void SetMappingFile(const std::string& file_name) { FMappingFileName = file_name; }
-  // Objects on their way to the platform at once, 1 to 32 (object_senders.h);
-  // 1, the default, sends one object after another. Called before the run
-  // is started.
-  void SetParallel(int32_t objects) { FParallel = objects < 1 ? 1 : objects; }
+  // Finishes the migration kept in `store`, whose newest log is `log_name`
+  // (named in the run's log). Called before the run is started.
+  void SetResume(std::unique_ptr<TMigrationStore> store, const std::string& log_name);
 
   int32_t GetProgress() const { return FProgress.load(); }
   bool IsRunning() const { return FRunning.load(); }
@@ -110,16 +115,19 @@ class TExportThread : public platform::TWorkerThread {
   void RunExport();
   void ReportLine(const std::string& line);
   // Runs one step that talks to the target; an error of the HTTP session is
-  // reported as a lost connection and gives false.
+  // reported as a lost connection, a state that cannot be written likewise,
+  // and gives false.
   bool TalkToTarget(const std::function<void()>& step);
+  // The migration's state for an Export run; false (reported) when it
+  // cannot be made.
+  bool CreateStore();
   // The run's first steps on the platform: the objects group and the
-  // guards, made afresh or, on a resume, found in the logs. 0 when the run
+  // guards, made afresh or, on a resume, found in the state. 0 when the run
   // must end early (reported).
   int32_t PrepareTarget();
-  // Reads the objects and takes each through the checks and its requests.
-  TRunEnd ExportObjects(int32_t group_id);
-  // The objects' records and documents, parsed as JSON, nothing sent.
-  TRunEnd CheckObjects();
+  // Guard accounts and a guard group whose create got no answer may exist:
+  // named, and the resume goes no further unless they may be sent again.
+  bool GuardsUncertain(const TPgrList& teams);
   // Reads the selected objects into FObjects; reports when it cannot.
   bool ReadObjects();
   // The object's pre-export checks, its warnings into `outcome`.
@@ -135,22 +143,22 @@ class TExportThread : public platform::TWorkerThread {
     }
   };
   TObjectPlan PlanObjects();
-  // The object loop with FParallel objects on their way at once: the run's
-  // thread reads, checks and starts the objects in order and takes what each
-  // one reported and how it went in object order.
-  TRunEnd ExportObjectsSideBySide(int32_t group_id, TObjectPlan& plan);
+  // The one object loop: takes each object through the checks and hands
+  // `job_for` its job to `sender`, taking what each one reported and how it
+  // went in object order.
+  using TJobFor = std::function<TObjectSender::TJob(int32_t place, TObjectPlan& plan)>;
+  TRunEnd ObjectLoop(TObjectSender& sender, TObjectPlan& plan, const TJobFor& job_for);
+  // The objects' requests (Export and Resume).
+  TRunEnd ExportObjects(int32_t group_id);
+  // The objects' records and documents, parsed as JSON, nothing sent.
+  TRunEnd CheckObjects();
   // Takes the objects from `place` on, which this run did not reach: what
   // earlier runs finished for them still counts.
   void TakeUnreached(int32_t place, TObjectPlan& plan);
-  // The object's records when they were read ahead; none once reading ahead
-  // gave up, never began, or the object's records are not to be read.
-  std::optional<TObjectReads> TakeReadAhead(const TObjectData& object,
-                                            std::span<const int32_t> read_ids);
-  // What the card and guard links of `object` are made from: its records
-  // (read ahead when they were, else read now), or only its guard ids once
-  // its card is saved.
+  // What the card and guard links of `object` are made from: its records,
+  // or only its guard ids once its card is saved.
   TObjectReads RecordsFor(const TObjectData& object, const TObjectOutcome& outcome,
-                          std::optional<TObjectReads> ahead, std::span<const int32_t> read_ids);
+                          std::span<const int32_t> read_ids);
   // An object created earlier (`step` Finish) whose steps are all done
   // needs no request.
   bool NothingLeft(const TObjectData& object, TPlannedStep step, const TObjectOutcome& outcome);
@@ -161,39 +169,36 @@ class TExportThread : public platform::TWorkerThread {
   void TakeOutcome(TObjectOutcome outcome, bool reached);
   void EndEarly(TRunEnd end = TRunEnd::EndedEarly);
   void Summary();
-  void ReleaseRun();
+  // Closes the run's ports and store, telling the store how it ended.
+  void ReleaseRun(TRunEnd end);
 
   std::atomic<int32_t> FProgress{0};
   std::atomic<bool> FRunning{false};
-  std::unique_ptr<TDbReader> FReader;
-  std::unique_ptr<TReadAhead> FReadAhead;  // from the second object read on
-  bool FReadAheadTried = false;
-  const TDBoptions* FOptions = nullptr;
+  TRunPorts FPorts;
+  TRunSettings FSettings;
+  std::unique_ptr<TRunSource> FSource;
   mutable std::mutex FLastLineMutex;
   std::string FLastLine;
-  std::unique_ptr<TApiClient> FApi;  // holds the run's HTTP session
-  std::string FBaseUrl;
-  std::string FUser;
-  std::string FPassword;
-  int32_t FObjPrefix = 0;
-  std::string FScode;
+  std::unique_ptr<TApiClient> FApi;  // holds the run's platform session
   std::unique_ptr<TLogger> FLogger;
   std::string FLogFileName;
   std::string FLogFailure;  // under FLastLineMutex
   TSimSet FSimList;
-  std::optional<int32_t> FReadTimeout;
   std::shared_ptr<platform::TTlsTrust> FTrust;
-  int32_t FParallel = 1;
   std::atomic<TRunEnd> FRunEnd{TRunEnd::NotEnded};
   std::atomic<bool> FAllExported{false};
   std::atomic<bool> FGroupKnown{false};
-  bool FCheckOnly = false;
-  std::optional<TMigrationState> FResume;
+  std::string FStateFile;                   // Export: the state file to make
+  std::unique_ptr<TMigrationStore> FStore;  // the migration's state
+  std::optional<TMigrationRecord> FResume;  // Resume: the state as the run found it
+  int64_t FRunNumber = 0;                   // this run in the store
   std::string FResumedLog;
-  bool FResendUncertain = false;
-  std::string FMappingFileName;
   std::unique_ptr<TMappingFile> FMapping;
   TObjectList FObjects;  // a resume reads them before anything is sent
+  // Per object of the loop: whether the connection held (written by its job
+  // before its lines are handed back); and whether any job lost it.
+  std::vector<char> FConnected;
+  std::atomic<bool> FLost{false};
   TRunTally FTally;
   std::function<void()> FShowLastLine;
 };

@@ -5,7 +5,9 @@
 
 #include "export/api_client.h"
 #include "export/extract_number.h"
+#include "export/migration_store.h"
 #include "export/report_labels.h"
+#include "http/exceptions.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
 
@@ -16,9 +18,21 @@ const std::string& SearchDocument() {
   return kSearch;
 }
 
+// The answer of `call`; an error status is an answer too, which `refused`
+// records in `store` before it goes on.
+template <class TCall, class TRefused>
+std::string AnsweredOrRefused(const TCall& call, const TRefused& refused, TMigrationStore* store) {
+  try {
+    return call();
+  } catch (const EIdHTTPProtocolException&) {
+    if (store) refused();
+    throw;
+  }
+}
+
 }  // namespace
 
-int32_t EnsureObjectsGroup(TApiClient& api) {
+int32_t EnsureObjectsGroup(TApiClient& api, TMigrationStore* store) {
   static const std::string kCreate =
       "{\"name\":\"" + ObjectsGroupName() + "\", \"groupType\":1, \"parentId\": null}";
   static const std::string kExists =
@@ -31,12 +45,17 @@ int32_t EnsureObjectsGroup(TApiClient& api) {
     api.Report(kExists);
     return 0;
   }
-  response = api.CallApi("restapi/objs-groups/create/", kCreate);
-  if (response.find(ObjectsGroupName()) == std::string::npos) {
+  if (store) store->ObjectsGroupSending();
+  response = AnsweredOrRefused([&] { return api.CallApi("restapi/objs-groups/create/", kCreate); },
+                               [&] { store->ObjectsGroupAnswered(0); }, store);
+  const bool created = response.find(ObjectsGroupName()) != std::string::npos;
+  const int32_t id = created ? ExtractNumber("id", response, 0) : 0;
+  if (store) store->ObjectsGroupAnswered(id);
+  if (!created) {
     api.Report(kNotCreated);
     return 0;
   }
-  return ExtractNumber("id", response, 0);
+  return id;
 }
 
 bool FindObjectsGroup(TApiClient& api) {
@@ -57,7 +76,8 @@ std::string GuardJson(const TPgrData& team, int32_t guard_group_id) {
          platform::IntToStr(guard_group_id) + "}";
 }
 
-bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id) {
+bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
+                  TMigrationStore* store) {
   static const std::string kGroupDoc =
       "{\"name\":\"" + platform::Utf8ToCp1251("ГБР") + "\", \"parentId\": null}";
   static const std::string kGroupFailed =
@@ -69,8 +89,12 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id) {
     return true;
   }
   if (guard_group_id == 0) {
-    const std::string response = api.CallApi("restapi/guards/create-guard-group/", kGroupDoc);
+    if (store) store->GuardGroupSending();
+    const std::string response = AnsweredOrRefused(
+        [&] { return api.CallApi("restapi/guards/create-guard-group/", kGroupDoc); },
+        [&] { store->GuardGroupAnswered(0); }, store);
     guard_group_id = ExtractNumber("id", response, 0);
+    if (store) store->GuardGroupAnswered(guard_group_id);
     if (guard_group_id == 0) {
       api.Report(kGroupFailed);
       return false;
@@ -78,8 +102,14 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id) {
   }
   for (TPgrData& team : teams) {
     if (team.GuardId != 0) continue;
+    const std::string document = GuardJson(team, guard_group_id);
+    if (store) store->GuardSending(team.Id, document);
     team.GuardId = ExtractNumber(
-        "id", api.CallApi("restapi/guards/create-guard/", GuardJson(team, guard_group_id)), 0);
+        "id",
+        AnsweredOrRefused([&] { return api.CallApi("restapi/guards/create-guard/", document); },
+                          [&] { store->GuardAnswered(team.Id, 0); }, store),
+        0);
+    if (store) store->GuardAnswered(team.Id, team.GuardId);
     if (team.GuardId == 0) {
       api.Report(kGuardFailed + team.Name);
       return false;

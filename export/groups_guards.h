@@ -10,10 +10,12 @@
 #include "source/related_records.h"
 
 class TApiClient;
+class TMigrationStore;
 
 // The id of the newly created objects group, or 0 (reported) when the group
-// exists already or was not confirmed.
-int32_t EnsureObjectsGroup(TApiClient& api);
+// exists already or was not confirmed. `store` (when given) hears of the
+// create before it leaves and of its answer after.
+int32_t EnsureObjectsGroup(TApiClient& api, TMigrationStore* store = nullptr);
 
 // True when the target has the objects group (a resumed run goes on only
 // then); reports when it has not.
@@ -22,8 +24,9 @@ bool FindObjectsGroup(TApiClient& api);
 // Creates a guard for each team whose `GuardId` is 0, storing the new id in
 // it, in the guard group `guard_group_id`, which is created first when it is
 // 0. Nothing is sent when no team lacks its guard. False (reported) when the
-// target gave no id for the group or for a guard.
-bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id = 0);
+// target gave no id for the group or for a guard. `store` as above.
+bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id = 0,
+                  TMigrationStore* store = nullptr);
 
 // The create-guard document of one team.
 std::string GuardJson(const TPgrData& team, int32_t guard_group_id);

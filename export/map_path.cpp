@@ -9,7 +9,7 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 }  // namespace
 
-std::string MapFileSystemPath(const std::string& map_file) {
+std::string MapFileSystemPath(const std::string& map_file, const std::string& maps_folder) {
   std::string path;
   path.reserve(map_file.size());
   size_t i = 0;
@@ -25,6 +25,9 @@ std::string MapFileSystemPath(const std::string& map_file) {
     } else {
       path += c;
     }
+  }
+  if (!maps_folder.empty() && (path.empty() || path[0] != '/')) {
+    return maps_folder + (maps_folder.back() == '/' ? "" : "/") + path;
   }
   return path;
 }

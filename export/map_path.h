@@ -10,8 +10,9 @@
 // one; a leading drive letter "X:" becomes the folder "X" under the current
 // directory ("D:\\maps\\a.png" is looked up as "D/maps/a.png"); a path
 // without drive letter is relative to the current directory unless it
-// starts with a separator.
-std::string MapFileSystemPath(const std::string& map_file);
+// starts with a separator. A relative path is taken from `maps_folder`
+// instead when one is given.
+std::string MapFileSystemPath(const std::string& map_file, const std::string& maps_folder = {});
 
 // The file-name part as the upload names it: the text after the last
 // backslash or colon, unchanged.

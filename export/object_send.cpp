@@ -34,24 +34,30 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
                platform::IntToStr(static_cast<int64_t>(outcome.Place) + 1) + ")");
   }
   bool status_answer = false;
+  TMigrationStore* const store = target.Store;
   const auto report = [&api](const std::string& line) { api.Report(line); };
   const bool connected = TalkToTarget(report, [&] {
     outcome.Sent = true;
     if (step == TPlannedStep::Create) {
+      const std::string document = BuildObjectJson(object, target.GroupId, target.ObjPrefix);
+      if (store) store->CreateSending(object.Id, object.ExtId, outcome.Place, document);
       std::string response;
       try {
-        response = api.CallApi("restapi/objects/create-standalone/",
-                               BuildObjectJson(object, target.GroupId, target.ObjPrefix));
+        response = api.CallApi("restapi/objects/create-standalone/", document);
       } catch (const EIdHTTPProtocolException&) {
         status_answer = true;
+        if (store) store->CreateRefused(object.Id);
         throw;
       }
-      if (ExtractNumber("extId", response, 0) != object.ExtId) {
+      const bool same_object = ExtractNumber("extId", response, 0) == object.ExtId;
+      const int32_t new_id = same_object ? ExtractNumber("id", response, 0) : 0;
+      if (store) store->CreateAnswered(object.Id, new_id, response);
+      if (!same_object) {
         api.Report(kCreateFailed + ObjectTag(object) + ")");
         outcome.Status = TObjectStatus::Failed;
         return;
       }
-      outcome.NewId = ExtractNumber("id", response, 0);
+      outcome.NewId = new_id;
       if (outcome.NewId == 0) {
         api.Report(kSetupFailed + ObjectTag(object) + ")");
         outcome.Status = TObjectStatus::Failed;
@@ -60,17 +66,33 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
     }
     const TObjectReads reads = records();
     if (!outcome.CardSaved) {
-      api.CallApi("restapi/objects/obj-card-save/",
-                  CardJsonFrom(reads, object, outcome.NewId, target.GroupId, target.Scode));
+      const std::string card =
+          CardJsonFrom(reads, object, outcome.NewId, target.GroupId, target.Scode);
+      if (store) store->StepSending(object.Id, TObjectStep::Card, card);
+      api.CallApi("restapi/objects/obj-card-save/", card);
+      if (store) store->StepAnswered(object.Id, TObjectStep::Card);
       outcome.CardSaved = true;
     }
     if (!outcome.GuardsLinked) {
       const std::string guards = GuardsJsonFrom(reads, outcome.NewId);
-      if (!guards.empty()) api.CallApi("restapi/objects/obj-add-guards/", guards);
+      if (!guards.empty()) {
+        if (store) store->StepSending(object.Id, TObjectStep::Guards, guards);
+        api.CallApi("restapi/objects/obj-add-guards/", guards);
+        if (store) store->StepAnswered(object.Id, TObjectStep::Guards);
+      }
       outcome.GuardsLinked = true;
     }
     if (!outcome.PictureSent && !object.MapFile.empty()) {
-      UploadPicture(api, "restapi/pictures/upload/", object.MapFile, outcome.NewId);
+      TUploadJournal journal;
+      if (store) {
+        journal.Sending = [&](const std::string& digest) {
+          store->UploadAcceptReached();
+          store->StepSending(object.Id, TObjectStep::Upload, object.MapFile, digest);
+        };
+        journal.Answered = [&] { store->StepAnswered(object.Id, TObjectStep::Upload); };
+      }
+      UploadPicture(api, "restapi/pictures/upload/", object.MapFile, outcome.NewId,
+                    target.MapsFolder, journal);
       outcome.PictureSent = true;
     }
     outcome.Status = TObjectStatus::Exported;
@@ -91,6 +113,8 @@ bool TalkToTarget(const TApiClient::TReport& report, const std::function<void()>
     report(LostConnectionLabel() + error.what());
   } catch (const EConvertError& error) {  // a port in the URL that is not a number
     report(LostConnectionLabel() + error.what());
+  } catch (const EStateError& error) {
+    report(StateFailedLabel() + platform::Utf8ToCp1251(error.what()));
   }
   return false;
 }

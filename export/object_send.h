@@ -12,6 +12,7 @@
 #include <string>
 
 #include "export/api_client.h"
+#include "export/migration_store.h"
 #include "export/object_outcome.h"
 #include "export/reader_documents.h"
 #include "export/resume_plan.h"
@@ -26,6 +27,10 @@ struct TObjectTarget {
   int32_t ObjPrefix = 0;
   std::string Scode;
   bool Resumed = false;  // the run finishes what an earlier one began
+  // The migration's state, told of each request before it leaves and of its
+  // answer after; null for none.
+  TMigrationStore* Store = nullptr;
+  std::string MapsFolder;  // where relative route-map paths are looked up
 };
 
 // Carries out `step` for `object` and records it in `outcome`. Hold reports
@@ -33,13 +38,15 @@ struct TObjectTarget {
 // otherwise the create (Create only), then the card, guard links and upload
 // not yet done. `records` gives the object's records (only its guard ids
 // count once its card is saved); it is called once, after the create was
-// answered. False when the connection to the target was lost (reported);
-// `outcome` then tells whether the object may exist on the platform.
+// answered. False when the connection to the target was lost or the state
+// could not be written (reported); `outcome` then tells whether the object
+// may exist on the platform.
 bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, bool nothing_left,
                 const TObjectTarget& target, const std::function<TObjectReads()>& records,
                 TObjectOutcome& outcome);
 
 // Runs `step`; an error of the HTTP session (or a port in the URL that is
-// not a number) is reported through `report` as a lost connection and gives
-// false. Other errors leave it unchanged.
+// not a number) is reported through `report` as a lost connection, a state
+// that cannot be written as such, and both give false. Other errors leave
+// it unchanged.
 bool TalkToTarget(const TApiClient::TReport& report, const std::function<void()>& step);

@@ -1,7 +1,26 @@
-// TObjectSenders: the slot threads and the hand-over of their objects' lines.
+// TInlineSender, and TObjectSenders: the slot threads and the hand-over of
+// their objects' lines.
 #include "export/object_senders.h"
 
 #include <stdexcept>
+
+void TInlineSender::Start(TJob job) {
+  if (FDone) throw std::logic_error("inline sender: the last object was not taken");
+  TFinished finished;
+  try {
+    job(FApi);
+  } catch (...) {
+    finished.Error = std::current_exception();
+  }
+  FDone = std::move(finished);
+}
+
+TObjectSender::TFinished TInlineSender::TakeNext() {
+  if (!FDone) throw std::logic_error("inline sender: nothing was started");
+  TFinished finished = std::move(*FDone);
+  FDone.reset();
+  return finished;
+}
 
 TObjectSenders::TObjectSenders(size_t slots, const TMakeClient& make_client) : FDone(slots) {
   FSlots.resize(FDone.Window());

@@ -1,3 +1,7 @@
+// TObjectSender: how the run's object loop hands each object's requests on.
+// TInlineSender sends each object at once on the run's thread and client;
+// TObjectSenders keeps up to N objects on their way at once.
+//
 // TObjectSenders: up to N objects on their way to the platform at once. Each
 // of N slots has a thread and a client of its own (a twin of the run's,
 // sharing its cookie store); the object at position p runs on slot p % N, so
@@ -27,37 +31,69 @@
 #include "export/api_client.h"
 #include "export/ordered_handover.h"
 
-class TObjectSenders {
+class TObjectSender {
  public:
-  using TMakeClient = std::function<std::unique_ptr<TApiClient>(TApiClient::TReport)>;
   using TJob = std::function<void(TApiClient& api)>;
 
-  // What one object's job left: its report lines in the order reported and
-  // the error that escaped it, if one did (the lines before it are kept).
+  // What one object's job left: its report lines in the order reported
+  // (those not yet told) and the error that escaped it, if one did (the
+  // lines before it are kept).
   struct TFinished {
     std::vector<std::string> Lines;
     std::exception_ptr Error;
   };
 
+  virtual ~TObjectSender() = default;
+  // Whether the jobs run beside the run's thread: they must then touch no
+  // database, so the records of their object are read before they start.
+  virtual bool SideBySide() const = 0;
+  // Another object may start.
+  virtual bool HasRoom() const = 0;
+  // Every started object taken.
+  virtual bool Idle() const = 0;
+  // Starts `job` for the next position; raises std::logic_error when there
+  // is no room.
+  virtual void Start(TJob job) = 0;
+  // What the oldest object not yet taken left, once it is done; raises
+  // std::logic_error when nothing was started.
+  virtual TFinished TakeNext() = 0;
+};
+
+// One object at a time: Start runs the job on the caller's thread with the
+// run's own client, whose lines are told as they come.
+class TInlineSender : public TObjectSender {
+ public:
+  explicit TInlineSender(TApiClient& api) : FApi(api) {}
+  bool SideBySide() const override { return false; }
+  bool HasRoom() const override { return !FDone; }
+  bool Idle() const override { return !FDone; }
+  void Start(TJob job) override;
+  TFinished TakeNext() override;
+
+ private:
+  TApiClient& FApi;
+  std::optional<TFinished> FDone;
+};
+
+class TObjectSenders : public TObjectSender {
+ public:
+  using TMakeClient = std::function<std::unique_ptr<TApiClient>(TApiClient::TReport)>;
+
   // `make_client` is called `slots` times, here, with the report operation
   // of each slot; the clients it returns are used on the slot threads only.
   TObjectSenders(size_t slots, const TMakeClient& make_client);
-  ~TObjectSenders();
+  ~TObjectSenders() override;
   TObjectSenders(const TObjectSenders&) = delete;
   TObjectSenders& operator=(const TObjectSenders&) = delete;
 
+  bool SideBySide() const override { return true; }
   // Fewer than `slots` objects started and not yet taken.
-  bool HasRoom() const { return FStarted - FTaken < FSlots.size(); }
-  // Every started object taken.
-  bool Idle() const { return FStarted == FTaken; }
-
-  // Starts `job` for the next position (the Start calls count positions
-  // from 0). Raises std::logic_error when there is no room.
-  void Start(TJob job);
-
-  // Waits for the oldest object not yet taken and returns what it left.
-  // Raises std::logic_error when nothing was started.
-  TFinished TakeNext();
+  bool HasRoom() const override { return FStarted - FTaken < FSlots.size(); }
+  bool Idle() const override { return FStarted == FTaken; }
+  // The Start calls count positions from 0.
+  void Start(TJob job) override;
+  // Waits for the oldest object not yet taken.
+  TFinished TakeNext() override;
 
  private:
   struct TSlot {

@@ -1,16 +1,15 @@
 // IsPictureFile, MultipartBody and UploadPicture.
 #include "export/picture_upload.h"
 
+#include <openssl/sha.h>
+
 #include <exception>
 
 #include "export/api_client.h"
 #include "export/map_path.h"
 #include "export/report_labels.h"
-#include "http/session.h"
-#include "http/stream.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
-#include "platform/scoped_restore.h"
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
 
@@ -19,8 +18,6 @@ namespace {
 constexpr char kBoundaryLine[] = "--MigrationPathMapBoundary\r\n";
 
 }  // namespace
-
-const char kUploadAcceptValue[] = "application/json, text/javascript, */*; q=0.01";
 
 bool IsPictureFile(const std::string& path) {
   if (path.size() < 5) return false;
@@ -48,35 +45,55 @@ std::string MultipartBody(const std::string& file_name, const std::string& conte
   return body;
 }
 
-bool UploadWillPost(const std::string& map_file) {
-  return IsPictureFile(map_file) && platform::FileExists(MapFileSystemPath(map_file));
+bool UploadWillPost(const std::string& map_file, const std::string& maps_folder) {
+  return IsPictureFile(map_file) && platform::FileExists(MapFileSystemPath(map_file, maps_folder));
+}
+
+std::string ContentDigest(const std::string& content) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : digest) {
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
 }
 
 void UploadPicture(TApiClient& api, const std::string& path, const std::string& map_file,
-                   int32_t new_id) {
+                   int32_t new_id, const std::string& maps_folder, const TUploadJournal& journal) {
   static const std::string kFailed = platform::Utf8ToCp1251("Ошибка при отправке файла: ");
 
   if (!IsPictureFile(map_file)) return;
   api.Report(SendingFileLabel() + map_file);
-  const std::string file_path = MapFileSystemPath(map_file);
+  const std::string file_path = MapFileSystemPath(map_file, maps_folder);
   if (!platform::FileExists(file_path)) {
     api.Report(MissingFileLabel() + map_file);
     return;
   }
-  TIdHTTPRequest& request = api.Http().Request;
-  const platform::TScopedRestore<std::string> json_content_type(request.ContentType);
-  const platform::TScopedRestore<int32_t> json_content_length(request.ContentLength);
+  std::string body;
+  std::string digest;
   try {
-    request.ContentType = "multipart/form-data; boundary=MigrationPathMapBoundary";
     // Kept after the upload: the run's rule for all its later requests.
-    request.Accept = kUploadAcceptValue;
-    const std::string body =
-        MultipartBody(MapFileName(map_file), platform::ReadWholeFile(file_path), new_id);
-    request.ContentLength = static_cast<int32_t>(body.size());
-    const std::string response = api.Http().HttpPost(api.BaseUrl() + path, TIdStream(body));
-    api.Report(platform::Utf8ToCp1251(response));
-    api.Report(" ");
+    api.Session().SetUploadAccept(true);
+    const std::string content = platform::ReadWholeFile(file_path);
+    digest = ContentDigest(content);
+    body = MultipartBody(MapFileName(map_file), content, new_id);
   } catch (const std::exception& error) {
     api.Report(kFailed + map_file + "   " + error.what());
+    return;
   }
+  // The state hears of the post before it leaves; its failure is the run's.
+  if (journal.Sending) journal.Sending(digest);
+  std::string response;
+  try {
+    response = api.Session().PostUpload(api.BaseUrl() + path, body);
+  } catch (const std::exception& error) {
+    api.Report(kFailed + map_file + "   " + error.what());
+    return;
+  }
+  if (journal.Answered) journal.Answered();
+  api.Report(platform::Utf8ToCp1251(response));
+  api.Report(" ");
 }

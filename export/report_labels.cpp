@@ -18,6 +18,7 @@ constexpr char kMissingFile[] = "Файл не найден: ";
 constexpr char kResumedFrom[] = "ПРОДОЛЖЕНИЕ ПЕРЕНОСА ПО ЖУРНАЛУ: ";
 constexpr char kResumedObject[] = "ПРОДОЛЖАЕМ ОБЪЕКТ ";
 constexpr char kObjectsGroup[] = "Стационарные объекты";
+constexpr char kStateFailed[] = "ОШИБКА ЗАПИСИ СОСТОЯНИЯ ПЕРЕНОСА: ";
 
 }  // namespace
 
@@ -27,3 +28,4 @@ const std::string& MissingFileLabel() { return Label<kMissingFile>(); }
 const std::string& ResumedFromLabel() { return Label<kResumedFrom>(); }
 const std::string& ResumedObjectLabel() { return Label<kResumedObject>(); }
 const std::string& ObjectsGroupName() { return Label<kObjectsGroup>(); }
+const std::string& StateFailedLabel() { return Label<kStateFailed>(); }

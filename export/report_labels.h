@@ -17,3 +17,6 @@ const std::string& ResumedFromLabel();
 const std::string& ResumedObjectLabel();
 // The name of the objects group every exported object joins.
 const std::string& ObjectsGroupName();
+// Before the reason when the migration's state cannot be written: the run
+// stops before its next request.
+const std::string& StateFailedLabel();

@@ -1,14 +1,14 @@
-// How a resumed run takes up each object from what earlier runs did
-// (run_log_reader.h): objects are matched by their place in the object list,
-// and every match must have the create document the earlier run sent, byte
-// for byte. Pure functions; any thread.
+// How a resumed run takes up each object from the migration's state
+// (migration_store.h): objects are matched by their source id, and every
+// object the state shows sent must still be selected and have the create
+// document that was sent for it, byte for byte. Pure functions; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "export/migration_store.h"
 #include "export/object_outcome.h"
-#include "export/run_log_reader.h"
 #include "source/object_data.h"
 
 enum class TPlannedStep {
@@ -17,12 +17,13 @@ enum class TPlannedStep {
   Hold,    // sent earlier without an answer: not sent again (uncertain)
 };
 
-// The first object whose create document differs from the one sent earlier,
-// as a report line (Windows-1251); empty when every match holds.
-std::string FirstMismatch(const TObjectList& objects, const TMigrationState& state,
+// The first object sent earlier that is not selected now or whose create
+// document differs from the one sent, as a report line (Windows-1251);
+// empty when every one holds.
+std::string FirstMismatch(const TObjectList& objects, const TMigrationRecord& state,
                           int32_t obj_prefix);
 
-// The step left for the object at `place`; for Finish, `outcome` gets the
-// platform's id and the steps already done. `state` null: a first run.
-TPlannedStep PlanObject(const TObjectData& object, int32_t place, const TMigrationState* state,
+// The step left for `object`; for Finish, `outcome` gets the platform's id
+// and the steps already done. `state` null: a first run.
+TPlannedStep PlanObject(const TObjectData& object, const TMigrationRecord* state,
                         bool resend_uncertain, TObjectOutcome& outcome);

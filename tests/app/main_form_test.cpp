@@ -285,9 +285,10 @@ class TMainFormTest : public QObject {
   }
 
   // A log file that cannot take a single entry (a file-size limit of 0
-  // stands in for a full disk): the caption names the file, the run goes on,
-  // and the view tells once, right after the first line, that the record
-  // of the run is incomplete.
+  // stands in for a full disk): the caption names the file; the migration's
+  // state cannot be kept either, so nothing is sent, and the view tells
+  // once, right after the first line, that the record of the run is
+  // incomplete.
   void logThatCannotBeWritten() {
     TStandin standin;
     QVERIFY(standin.IsServing());
@@ -306,8 +307,9 @@ class TMainFormTest : public QObject {
     QVERIFY(!QFileInfo::exists(log_file));
 
     const QStringList lines = MemoLines(form);
-    QVERIFY(lines.size() > 2);
-    QVERIFY(lines[0].startsWith("URI: restapi/objs-groups/search/"));
+    QVERIFY(lines.size() == 2);
+    QVERIFY2(lines[0].startsWith(U("ОШИБКА ЗАПИСИ СОСТОЯНИЯ ПЕРЕНОСА: ")), qPrintable(lines[0]));
+    QCOMPARE(standin.Requests(), 0);
     QVERIFY2(lines[1].startsWith("The log file " + log_file + " cannot be written (write: "),
              qPrintable(lines[1]));
     QCOMPARE(lines.filter("The log file").size(), 1);

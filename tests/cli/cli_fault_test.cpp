@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -222,52 +223,66 @@ TEST(CliFaults, ADatabaseStoppedDuringTheObjectsLeavesTheCardsBareAndTheRunGoesO
   EXPECT_EQ(BodiesTo(journal, "restapi/pictures/upload/").size(), 3u);
 }
 
-TEST(CliFaults, ALogFolderThatCannotBeWrittenLosesNoLineOfStandardOutput) {
+// The migration's state lies beside the log: a folder that cannot be
+// written leaves nothing to keep it in, so nothing is sent.
+TEST(CliFaults, ALogFolderThatCannotBeWrittenSendsNothing) {
   TScratchDir scratch;
   std::ofstream(scratch / "file") << "not a folder";
   // Nothing can be made below a regular file, not even by root.
   const std::string unwritable = scratch / "file/logs";
-  TStandIn target, reference_target;
+  TStandIn target;
   const auto result = RunToEnd(RunArgs(target, unwritable));
-  // The run went through, but without a record of it: not a success.
   EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
   EXPECT_NE(result.Stderr.find("cannot be written"), std::string::npos) << result.Stderr;
-
-  TScratchDir logs;
-  const auto reference = RunToEnd(RunArgs(reference_target, logs.Path()));
-  ASSERT_EQ(reference.ExitStatus, 0) << reference.Stderr;
-  EXPECT_EQ(result.Stdout, JoinLines(ReadLogFile(logs.Path()).Entries));
-  EXPECT_EQ(SummaryOf(Lines(result.Stdout)), Summary(12, 12, "", kSampleWarnings));
-  EXPECT_EQ(target.Journal(), reference_target.Journal());
+  EXPECT_EQ(result.Stdout.rfind("ОШИБКА ЗАПИСИ СОСТОЯНИЯ ПЕРЕНОСА: " + unwritable, 0), 0u)
+      << result.Stdout;
+  EXPECT_TRUE(target.Journal().empty());
 }
 
-// A log folder that fills up during the run: the file keeps whole entries
-// only, standard error says once that the log is incomplete, and the exit
-// status tells that the run has no complete record.
-TEST(CliFaults, ALogThatFillsUpDuringTheRunIsToldOnceAndFailsTheRun) {
+// A disk that fills up during the run: the state cannot take the next
+// request, so the run stops before it, says so and writes its summary; the
+// log keeps whole entries only. The state stays sound: once there is room,
+// the resume finishes the migration and nothing exists twice.
+TEST(CliFaults, ADiskThatFillsUpStopsTheRunBeforeItsNextRequestAndTheResumeFinishesIt) {
   TStandIn target;
   TScratchDir logs;
-  // The file-size limit (16 KiB, SIGXFSZ ignored so that writes fail with
-  // EFBIG) stands in for the full disk; standard output passes through `cat`,
+  // The file-size limit (SIGXFSZ ignored so that writes fail with EFBIG)
+  // stands in for the full disk; standard output passes through `cat`,
   // which runs without the limit.
   std::vector<std::string> argv = {"/bin/bash", "-c",
-                                   "(ulimit -f 16; trap '' XFSZ; exec \"$@\") | cat; "
+                                   "(ulimit -f 64; trap '' XFSZ; exec \"$@\") | cat; "
                                    "exit ${PIPESTATUS[0]}",
                                    "_", HALVEX_CLI};
   for (const std::string& arg : RunArgs(target, logs.Path())) argv.push_back(arg);
   const auto result = RunCommand(argv, TCliProcess::FixturesDir(), kRunLimitMs);
   EXPECT_EQ(result.ExitStatus, 1) << result.Stderr;
-  EXPECT_EQ(SummaryOf(Lines(result.Stdout)), Summary(12, 12, "", kSampleWarnings));
+  const std::vector<std::string> lines = Lines(result.Stdout);
+  const auto failed = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("ОШИБКА ЗАПИСИ СОСТОЯНИЯ ПЕРЕНОСА: ", 0) == 0;
+  });
+  ASSERT_NE(failed, lines.end()) << result.Stdout;
+  // Nothing was asked of the platform after the state failed.
+  EXPECT_EQ(std::find_if(failed, lines.end(),
+                         [](const std::string& line) { return line.rfind("URI: ", 0) == 0; }),
+            lines.end());
+  const std::string log = LogFileIn(logs.Path());
+  ASSERT_FALSE(log.empty());
 
-  const std::string logged = JoinLines(ReadLogFile(logs.Path()).Entries);
-  EXPECT_FALSE(logged.empty());
-  EXPECT_LT(logged.size(), result.Stdout.size());
-  EXPECT_EQ(result.Stdout.substr(0, logged.size()), logged);
-
-  const std::string notice = "cannot be written (write: File too large)";
-  const size_t at = result.Stderr.find(notice);
-  EXPECT_NE(at, std::string::npos) << result.Stderr;
-  EXPECT_EQ(result.Stderr.find(notice, at + 1), std::string::npos) << result.Stderr;
+  TScratchDir resumed_logs;
+  const auto resumed = RunCli(With(RunArgs(target, resumed_logs.Path()), {"--resume", log}));
+  // Every object is on the platform, or named when the state lost its
+  // create's answer; none was made twice, nor a guard account.
+  const std::vector<std::string> summary = SummaryOf(ReadLogFile(resumed_logs.Path()).Entries);
+  EXPECT_EQ(resumed.ExitStatus, summary == Summary(12, 12, "", kSampleWarnings) ? 0 : 1);
+  std::map<std::string, int> made;
+  for (const std::string& request : target.Accepted()) {
+    for (const char* kind : {"\"extId\": ", "\"login\":\""}) {
+      const size_t at = request.find(kind);
+      if (request.find("create") == std::string::npos || at == std::string::npos) continue;
+      EXPECT_EQ(++made[request.substr(at, request.find(',', at) - at)], 1) << request;
+    }
+  }
+  EXPECT_EQ(made.size(), 12u + 5u);  // the objects and the guard accounts
 }
 
 TEST(CliFaults, AReaderOfStandardOutputThatGoesAwayDoesNotEndTheRun) {

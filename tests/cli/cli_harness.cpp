@@ -236,7 +236,10 @@ std::string LogFileIn(const std::string& dir) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("Log_", 0) == 0) files.push_back(entry.path().string());
+    // The migration's state file lies beside its first log.
+    if (name.rfind("Log_", 0) == 0 && entry.path().extension() == ".log") {
+      files.push_back(entry.path().string());
+    }
   }
   if (files.size() != 1) {
     ADD_FAILURE() << files.size() << " log files in " << dir;

@@ -73,7 +73,10 @@ std::string LastLine(const std::string& text) {
 std::string OtherLogFile(const std::string& dir, const std::string& known) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string path = entry.path().string();
-    if (entry.path().filename().string().rfind("Log_", 0) == 0 && path != known) return path;
+    if (entry.path().filename().string().rfind("Log_", 0) == 0 &&
+        entry.path().extension() == ".log" && path != known) {
+      return path;
+    }
   }
   return {};
 }
@@ -190,8 +193,13 @@ TEST(CliResume, AResumeThatDoesNotFitIsRefusedBeforeAnythingIsMade) {
     std::vector<std::string> options;
     std::string last_line;
   } cases[] = {
-      {"another prefix", {"--prefix", "5"}, "(1/1) № 1"},
-      {"another object list", {"--objects", "2-12345"}, "(2/2) № 1"},
+      {"another prefix",
+       {"--prefix", "5"},
+       "ОБЪЕКТ НЕ СОВПАДАЕТ С ОТПРАВЛЕННЫМ В ПРЕРВАННОМ ПЕРЕНОСЕ (ДРУГИЕ НАСТРОЙКИ?): (1/1) № 1"},
+      // Objects are matched by their source id: one sent earlier is missing.
+      {"another object list",
+       {"--objects", "2-12345"},
+       "В СПИСКЕ НЕТ ОБЪЕКТА, ОТПРАВЛЕННОГО В ПРЕРВАННОМ ПЕРЕНОСЕ: № 1"},
   };
   for (const auto& c : cases) {
     TScratchDir logs;
@@ -204,22 +212,18 @@ TEST(CliResume, AResumeThatDoesNotFitIsRefusedBeforeAnythingIsMade) {
     EXPECT_EQ(result.ExitStatus, 1) << c.name;
     const auto entries = ReadLogFile(logs.Path()).Entries;
     ASSERT_FALSE(entries.empty()) << c.name;
-    EXPECT_EQ(entries.back().rfind("ОШИБКА: ОБЪЕКТ НЕ СОВПАДАЕТ С ОТПРАВЛЕННЫМ", 0), 0u)
-        << c.name << ": " << entries.back();
-    EXPECT_NE(entries.back().find(c.last_line), std::string::npos) << entries.back();
+    EXPECT_EQ(entries.back(), std::string("ОШИБКА: ") + c.last_line) << c.name;
     EXPECT_EQ(target.Journal().size(), requests) << c.name;
   }
 
-  // A platform without the group: its search is the only request.
+  // Another platform is another migration: refused before any request.
   TStandIn empty_target;
   TScratchDir logs;
   const auto result = RunCli(With(RunArgs(empty_target, logs.Path()), {"--resume", log}));
-  EXPECT_EQ(result.ExitStatus, 1);
-  EXPECT_EQ(ReadLogFile(logs.Path()).Entries.back(),
-            "ОШИБКА: НА ПЛАТФОРМЕ НЕТ ГРУППЫ Стационарные объекты");
-  const auto journal = empty_target.Journal();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_EQ(journal[0].rfind("POST /restapi/objs-groups/search/ ", 0), 0u);
+  EXPECT_EQ(result.ExitStatus, 2);
+  EXPECT_NE(result.Stderr.find("the state of another migration: platform "), std::string::npos)
+      << result.Stderr;
+  EXPECT_TRUE(empty_target.Journal().empty());
 }
 
 TEST(CliResume, ALogThatCannotBeResumedIsNamedAndNothingRuns) {

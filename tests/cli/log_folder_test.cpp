@@ -44,7 +44,10 @@ std::string InScratch(std::string text, const std::string& scratch) {
 std::vector<std::string> LogFilesBelow(const std::string& dir) {
   std::vector<std::string> logs;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind("Log_", 0) == 0) logs.push_back(entry.path());
+    if (entry.path().filename().string().rfind("Log_", 0) == 0 &&
+        entry.path().extension() == ".log") {
+      logs.push_back(entry.path());
+    }
   }
   return logs;
 }

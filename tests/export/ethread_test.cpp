@@ -24,18 +24,25 @@ std::string Answer(const std::string& body) {
 // A run against the scripted `server`, its queue served on the test's thread.
 class ExportThreadTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove(FLog); }
+  void TearDown() override {
+    std::filesystem::remove(FLog);
+    std::filesystem::remove(StateFileNextTo(FLog));
+  }
 
   // Runs to the end and returns the report lines (UTF-8) in order.
   std::vector<std::string> Run() {
     std::vector<std::string> lines;
     run = std::make_unique<TExportThread>(
         queue, [&] { lines.push_back(platform::Cp1251ToUtf8(run->GetLastLine())); });
-    run->SetDbOptions(&FOptions);
-    run->SetTarget("http://127.0.0.1:" + std::to_string(server.Port()) + "/", "root", "larkspur", 0,
-                   "YDX");
+    TRunSettings settings;
+    settings.Db = FOptions;
+    settings.Url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    settings.User = "root";
+    settings.Password = "larkspur";
+    settings.Scode = "YDX";
+    settings.ReadTimeout = 5000;
+    run->SetSettings(settings, StateFileNextTo(FLog));
     run->SetLogFileName(FLog);
-    run->SetReadTimeout(5000);
     run->Start();
     while (!run->Finished()) {
       if (queue.WaitForRequest(50)) queue.ServePending();
