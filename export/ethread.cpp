@@ -404,7 +404,8 @@ void TExportThread::TakeUnreached(int32_t place, TObjectPlan& plan) {
   for (; place < FTally.Total(); ++place) {
     TObjectOutcome& outcome = plan.Outcomes[place];
     if (NothingLeft(FObjects[place], plan.Steps[place], outcome)) {
-      outcome.Status = TObjectStatus::Exported;
+      outcome.Status =
+          outcome.PictureUncertain ? TObjectStatus::Uncertain : TObjectStatus::Exported;
     }
     TakeOutcome(std::move(outcome), false);
   }

@@ -6,6 +6,7 @@
 #include "export/api_client.h"
 #include "export/extract_number.h"
 #include "export/migration_store.h"
+#include "export/object_send.h"
 #include "export/report_labels.h"
 #include "http/exceptions.h"
 #include "platform/numbers.h"
@@ -19,13 +20,16 @@ const std::string& SearchDocument() {
 }
 
 // The answer of `call`; an error status is an answer too, which `refused`
-// records in `store` before it goes on.
+// records in `store` before it goes on, as is a request that never left.
 template <class TCall, class TRefused>
 std::string AnsweredOrRefused(const TCall& call, const TRefused& refused, TMigrationStore* store) {
   try {
     return call();
-  } catch (const EIdHTTPProtocolException&) {
-    if (store) refused();
+  } catch (const EIdException& error) {
+    if (store &&
+        (dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error))) {
+      refused();
+    }
     throw;
   }
 }

@@ -12,6 +12,21 @@
 
 std::string ObjectTag(const TObjectData& object) { return ObjectTag(object.Id, object.ExtId); }
 
+namespace {
+
+// Exported, or Uncertain (reported) when its route map went out earlier
+// without an answer.
+TObjectStatus PictureStatus(TApiClient& api, const TObjectData& object,
+                            const TObjectOutcome& outcome) {
+  static const std::string kHeldPicture =
+      platform::Utf8ToCp1251("НЕТ ОТВЕТА НА ОТПРАВКУ ФАЙЛА, ПОВТОРНО НЕ ОТПРАВЛЯЕТСЯ: (");
+  if (!outcome.PictureUncertain) return TObjectStatus::Exported;
+  api.Report(kHeldPicture + ObjectTag(object) + ")");
+  return TObjectStatus::Uncertain;
+}
+
+}  // namespace
+
 bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, bool nothing_left,
                 const TObjectTarget& target, const std::function<TObjectReads()>& records,
                 TObjectOutcome& outcome) {
@@ -26,7 +41,7 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
     return true;
   }
   if (nothing_left) {
-    outcome.Status = TObjectStatus::Exported;
+    outcome.Status = PictureStatus(api, object, outcome);
     return true;
   }
   if (target.Resumed) {
@@ -44,9 +59,11 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
       std::string response;
       try {
         response = api.CallApi("restapi/objects/create-standalone/", document);
-      } catch (const EIdHTTPProtocolException&) {
-        status_answer = true;
-        if (store) store->CreateRefused(object.Id);
+      } catch (const EIdException& error) {
+        // An error status is an answer; a request that never left did nothing.
+        status_answer =
+            dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error);
+        if (store && status_answer) store->CreateRefused(object.Id);
         throw;
       }
       const bool same_object = ExtractNumber("extId", response, 0) == object.ExtId;
@@ -95,7 +112,7 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
                     target.MapsFolder, journal);
       outcome.PictureSent = true;
     }
-    outcome.Status = TObjectStatus::Exported;
+    outcome.Status = PictureStatus(api, object, outcome);
   });
   if (connected) return true;
   // A create that went out and got no answer may have made the object.

@@ -8,6 +8,7 @@
 #include "export/api_client.h"
 #include "export/map_path.h"
 #include "export/report_labels.h"
+#include "http/exceptions.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text_case.h"
@@ -91,6 +92,12 @@ void UploadPicture(TApiClient& api, const std::string& path, const std::string& 
     response = api.Session().PostUpload(api.BaseUrl() + path, body);
   } catch (const std::exception& error) {
     api.Report(kFailed + map_file + "   " + error.what());
+    // An error status, or a post that never left, made no picture: the
+    // upload is done as reported. Without an answer the picture may exist.
+    if (journal.Answered &&
+        (dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error))) {
+      journal.Answered();
+    }
     return;
   }
   if (journal.Answered) journal.Answered();

@@ -53,7 +53,11 @@ TPlannedStep PlanObject(const TObjectData& object, const TMigrationRecord* state
   outcome.NewId = stored.PlatformId;
   outcome.CardSaved = stored.Card == TStepState::Answered;
   outcome.GuardsLinked = stored.Guards == TStepState::Answered;
-  // An upload that went out may have made its picture, answered or not.
-  outcome.PictureSent = stored.Upload != TStepState::NotSent;
+  // An upload that went out without an answer may have made its picture:
+  // it is not sent again unless asked.
+  const bool upload_unanswered = stored.Upload == TStepState::Sent;
+  outcome.PictureSent =
+      stored.Upload != TStepState::NotSent && !(upload_unanswered && resend_uncertain);
+  outcome.PictureUncertain = upload_unanswered && !resend_uncertain;
   return TPlannedStep::Finish;
 }

@@ -1,6 +1,7 @@
 // The fixed messages of the HTTP client's errors.
 #include "http/exceptions.h"
 
+#include "platform/convert_error.h"
 #include "platform/numbers.h"
 #include "platform/socket_error.h"
 
@@ -32,3 +33,15 @@ EIdIOHandlerPropInvalid::EIdIOHandlerPropInvalid() : EIdException("IOHandler val
 
 EIdTLSNegotiationFailed::EIdTLSNegotiationFailed(const std::string& cause)
     : EIdException("SSL negotiation failed: " + cause) {}
+
+bool RequestNeverLeft(const std::exception& error) {
+  if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
+    const int code = socket->LastError();
+    return code == platform::kWsaConnRefused || code == platform::kWsaHostNotFound ||
+           code == platform::kWsaHostUnreach || code == platform::kWsaAddrNotAvail;
+  }
+  return dynamic_cast<const EIdConnectTimeout*>(&error) ||
+         dynamic_cast<const EIdTLSNegotiationFailed*>(&error) ||
+         dynamic_cast<const EIdIOHandlerPropInvalid*>(&error) ||
+         dynamic_cast<const EConvertError*>(&error);
+}

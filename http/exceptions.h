@@ -106,3 +106,9 @@ class EIdTLSNegotiationFailed : public EIdException {
  public:
   explicit EIdTLSNegotiationFailed(const std::string& cause);
 };
+
+// True when `error`, raised by a session, came before any byte of the
+// request left: no connection could be made (refused, no such host, no
+// route, connect limit), TLS could not be set up, or the URL's port is not
+// a number. Such a request did nothing on the server.
+bool RequestNeverLeft(const std::exception& error);

@@ -80,7 +80,10 @@ TEST(FirstMismatch, NamesTheFirstObjectWhoseCreateDocumentDiffers) {
   const TObjectList grown = {Object(5, 5), Object(1, 1), Object(2, 2), Object(10, 16)};
   EXPECT_EQ(FirstMismatch(grown, state, 0), "");
   // An object sent earlier and no longer selected is named by its old place.
-  state.Objects[40] = {40, 40, 3, "{}", TStepState::Sent};
+  TStoredObject& gone = state.Objects[40];
+  gone.Id = 40;
+  gone.Place = 3;
+  gone.Create = TStepState::Sent;
   EXPECT_EQ(platform::Cp1251ToUtf8(FirstMismatch(objects, state, 0)),
             "ОШИБКА: В СПИСКЕ НЕТ ОБЪЕКТА, ОТПРАВЛЕННОГО В ПРЕРВАННОМ ПЕРЕНОСЕ: № 4");
 }
