@@ -183,7 +183,9 @@ TEST_P(RunBreaksTest, AMigrationBrokenAtAnyRequestAndResumedMakesNothingTwice) {
       // tried once, and not again by a resume.
       const bool upload = path == "restapi/pictures/upload/";
       where += " (" + path + ")";
-      if (!upload) ASSERT_NE(broken.End, TRunEnd::Completed) << where;
+      if (!upload) {
+        ASSERT_NE(broken.End, TRunEnd::Completed) << where;
+      }
       if (broken.Died) RestoreSnapshot();
       platform.Revive();
 
