@@ -96,9 +96,13 @@ void TMySqlSession::ConnectOnce(const std::string& user, const std::string& pass
   // this client does not read. CLIENT_SSL only once TLS has started.
   flags &= ~(CLIENT_SSL | CLIENT_COMPRESS | CLIENT_PLUGIN_AUTH);
   ClientFlags = flags;
+  // The SSL request announces what the login packet will: the server takes
+  // the plugin login from either.
+  const bool with_methods = plugin_login || GreetingNeedsPluginLogin();
+  if (with_methods) ClientFlags |= CLIENT_PLUGIN_AUTH;
   StartTlsIfAsked();
 
-  if (plugin_login || GreetingNeedsPluginLogin()) {
+  if (with_methods) {
     AuthenticateWithMethods(user, password, database);
   } else {
     SendLogin(user, SpecifiedAuthData(password), database, nullptr);
@@ -245,7 +249,6 @@ void TMySqlSession::AuthenticateWithMethods(const std::string& user, const std::
   TAuthExchange exchange(std::move(settings));
   std::string method =
       TAuthExchange::Speaks(GreetingMethod) ? GreetingMethod : std::string("mysql_native_password");
-  ClientFlags |= CLIENT_PLUGIN_AUTH;
   std::string first = exchange.Begin(method, Scramble);
   if (first.size() > 250) {
     // An encrypted password does not fit the packet's length byte: the

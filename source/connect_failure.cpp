@@ -24,8 +24,8 @@ std::string Hint(int32_t code, const std::string& text, const TConnectContext& c
                                 : "настройте на нём сертификаты (ssl_cert, ssl_key).");
   }
   if (code == kAccessDenied && disabled && context.ServerOfferedTls) {
-    return "Если учётная запись требует TLS (REQUIRE SSL), уберите --db-ssl-mode disabled; "
-           "иначе проверьте пароль.";
+    return "Учётная запись (REQUIRE SSL) или сервер (require_secure_transport) могут требовать "
+           "TLS, а он отключён: уберите --db-ssl-mode disabled; иначе проверьте пароль.";
   }
   if (code == kAccessDeniedNoPassword) {
     return "Учётная запись " + context.User +
