@@ -2,9 +2,11 @@
 // fields, with the window's defaults and field checks (both from
 // export/operator_settings.h), plus the folder of the log file, an HTTP
 // read limit, a CA bundle for https, the two passwords from files or
-// variables instead of options, and how many objects go to the platform at
-// once. Reads only the password files and the process environment; any
-// thread.
+// variables instead of options, how many objects go to the platform at
+// once, the protection of the source connection (TLS mode, its CA file, the
+// server's pinned RSA key) and the file of the guard accounts' passwords.
+// Reads the password files, checks that the source's CA and key files can be
+// used, and reads the process environment; any thread.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@ class ECliOptionError : public std::runtime_error {
 constexpr int32_t kMaxParallel = 32;
 
 struct TCliOptions {
-  TDBoptions Db;    // texts in Windows-1251, Charset "cp1251"
+  TDBoptions Db;    // texts in Windows-1251, Charset "cp1251"; file names as given
   std::string Url;  // ends in "/"
   std::string User;
   std::string Password;
@@ -40,6 +42,7 @@ struct TCliOptions {
   std::string ResumeLog;          // --resume LOG (a file-system name), empty: a first run
   bool ResendUncertain = false;   // --resend-uncertain
   std::string MappingFile;        // --mapping FILE (a file-system name)
+  std::string GuardPasswordsFile;  // --guard-passwords FILE (a file-system name)
   std::vector<std::string> Args;  // the command line as given, for the resume command
 };
 

@@ -91,6 +91,11 @@ void TExportThread::ReportLine(const std::string& line) {
   if (FShowLastLine) Synchronize(FShowLastLine);
 }
 
+std::string TExportThread::SourceSecurity() const {
+  std::lock_guard<std::mutex> lock(FLastLineMutex);
+  return FSourceSecurity;
+}
+
 std::string TExportThread::LogFailure() const {
   std::lock_guard<std::mutex> lock(FLastLineMutex);
   return FLogFailure;
@@ -122,6 +127,10 @@ void TExportThread::RunExport() {
     ReportLine(kNoDatabase + OneLine(database_error));
     EndEarly();
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(FLastLineMutex);
+    FSourceSecurity = FReader->SecurityDescription();
   }
 
   TRunEnd end = TRunEnd::NotEnded;
@@ -193,7 +202,7 @@ int32_t TExportThread::PrepareTarget() {
     }
   }
   bool guards_created = false;
-  if (!TalkToTarget([&] { guards_created = CreateGuards(*FApi, teams, guard_group_id); }) ||
+  if (!TalkToTarget([&] { guards_created = CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get()); }) ||
       !guards_created) {
     return 0;
   }

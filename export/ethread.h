@@ -42,6 +42,7 @@ namespace platform {
 class TTlsTrust;
 }
 class TMappingFile;
+class TGuardPasswords;
 
 // How a run ended, for owners that need more than IsRunning.
 enum class TRunEnd {
@@ -86,6 +87,12 @@ class TExportThread : public platform::TWorkerThread {
   // 1, the default, sends one object after another. Called before the run
   // is started.
   void SetParallel(int32_t objects) { FParallel = objects < 1 ? 1 : objects; }
+  // Each guard account this run creates gets a password of its own from
+  // `passwords` (guard_passwords.h), on record before its create leaves;
+  // without a call, the fixed password. Called before the run is started.
+  void SetGuardPasswords(std::shared_ptr<TGuardPasswords> passwords) {
+    FGuardPasswords = std::move(passwords);
+  }
 
   int32_t GetProgress() const { return FProgress.load(); }
   bool IsRunning() const { return FRunning.load(); }
@@ -93,6 +100,9 @@ class TExportThread : public platform::TWorkerThread {
   std::string GetLastLine() const;
   // Final once Finished() is true.
   TRunEnd RunEnd() const { return FRunEnd.load(); }
+  // How the source connection is protected (TDbReader::SecurityDescription),
+  // once the reader has connected; "" before. Safe where GetLastLine is.
+  std::string SourceSecurity() const;
   // Empty while every report line has reached the log file; else why the
   // first one did not (the file lacks it). Safe where GetLastLine is.
   std::string LogFailure() const;
@@ -180,6 +190,8 @@ class TExportThread : public platform::TWorkerThread {
   std::unique_ptr<TLogger> FLogger;
   std::string FLogFileName;
   std::string FLogFailure;  // under FLastLineMutex
+  std::string FSourceSecurity;  // under FLastLineMutex
+  std::shared_ptr<TGuardPasswords> FGuardPasswords;
   TSimSet FSimList;
   std::optional<int32_t> FReadTimeout;
   std::shared_ptr<platform::TTlsTrust> FTrust;

@@ -8,6 +8,7 @@
 #include "export/report_labels.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
+#include "source/json_escape.h"
 
 namespace {
 
@@ -50,19 +51,24 @@ bool FindObjectsGroup(TApiClient& api) {
   return false;
 }
 
-std::string GuardJson(const TPgrData& team, int32_t guard_group_id) {
+std::string GuardLogin(const TPgrData& team) { return "gbr" + platform::IntToStr(team.Id); }
+
+std::string GuardJson(const TPgrData& team, int32_t guard_group_id, const std::string& password) {
   return "{\"name\":\"" + team.Name + "\", \"person\":\"" + team.Person + "\", \"phone\":\"" +
-         team.Phone + "\", \"login\":\"gbr" + platform::IntToStr(team.Id) +
-         "\", \"password\":\"h8r2k5w9m3q\", \"comment\":\"\", \"guardGroupsId\": " +
+         team.Phone + "\", \"login\":\"" + GuardLogin(team) + "\", \"password\":\"" +
+         JsonEscape(password) + "\", \"comment\":\"\", \"guardGroupsId\": " +
          platform::IntToStr(guard_group_id) + "}";
 }
 
-bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id) {
+bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
+                  TGuardPasswords* passwords) {
   static const std::string kGroupDoc =
       "{\"name\":\"" + platform::Utf8ToCp1251("ГБР") + "\", \"parentId\": null}";
   static const std::string kGroupFailed =
       platform::Utf8ToCp1251("ОШИБКА СОЗДАНИЯ ГРУППЫ ГБР: ") + ObjectsGroupName();
   static const std::string kGuardFailed = platform::Utf8ToCp1251("ОШИБКА СОЗДАНИЯ ГБР: ");
+  static const std::string kPasswordNotKept =
+      platform::Utf8ToCp1251("ПАРОЛЬ ГБР НЕ ЗАПИСАН, ГБР НЕ СОЗДАН: ");
 
   if (std::none_of(teams.begin(), teams.end(),
                    [](const TPgrData& team) { return team.GuardId == 0; })) {
@@ -78,8 +84,18 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id) {
   }
   for (TPgrData& team : teams) {
     if (team.GuardId != 0) continue;
+    std::string password = kFixedGuardPassword;
+    if (passwords) {
+      try {
+        password = passwords->PasswordFor(GuardLogin(team));
+      } catch (const EGuardPasswordsError& error) {
+        api.Report(kPasswordNotKept + team.Name + " (" + platform::Utf8ToCp1251(error.what()) + ")");
+        return false;
+      }
+    }
     team.GuardId = ExtractNumber(
-        "id", api.CallApi("restapi/guards/create-guard/", GuardJson(team, guard_group_id)), 0);
+        "id",
+        api.CallApi("restapi/guards/create-guard/", GuardJson(team, guard_group_id, password)), 0);
     if (team.GuardId == 0) {
       api.Report(kGuardFailed + team.Name);
       return false;

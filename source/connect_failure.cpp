@@ -67,6 +67,8 @@ std::string ConnectFailureText(int32_t code, const std::string& message,
   if (text.size() >= 6 && text[0] == '#') {
     state = text.substr(1, 5);
     text.erase(0, 6);
+  } else if (const size_t detail = text.find("\r\n"); detail != std::string::npos) {
+    text.replace(detail, 2, ": ");  // a client's table text, then its detail
   }
   std::string line;
   for (size_t i = 0; i < text.size(); ++i) {

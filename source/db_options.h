@@ -19,6 +19,6 @@ struct TDBoptions {
   std::string ObjectList;
   // TLS whenever the server offers it, unless the operator says otherwise.
   TMySslMode SslMode = TMySslMode::Preferred;
-  std::string CaFile;               // PEM; empty: the system's store
-  std::string ServerPublicKeyFile;  // PEM RSA key of the server; empty: asked of it
+  std::string CaFile{};               // PEM; empty: the system's store
+  std::string ServerPublicKeyFile{};  // PEM RSA key of the server; empty: asked of it
 };
