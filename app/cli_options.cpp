@@ -13,9 +13,9 @@
 #include "log/log_location.h"
 #include "mysql/auth_crypto.h"
 #include "platform/files.h"
-#include "platform/tls_trust.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
+#include "platform/tls_trust.h"
 #include "source/object_filter.h"
 
 namespace {
@@ -26,16 +26,31 @@ struct TOptionName {
   const char* Name;
   bool TakesValue;
 };
-const TOptionName kOptionNames[] = {
-    {"--db-host", true},       {"--db-port", true},     {"--db-name", true},
-    {"--db-user", true},       {"--db-password", true}, {"--db-password-file", true},
-    {"--url", true},           {"--user", true},        {"--password", true},
-    {"--password-file", true}, {"--prefix", true},      {"--geocoder", true},
-    {"--objects", true},       {"--log-dir", true},     {"--read-timeout", true},
-    {"--ca-file", true},       {"--parallel", true},    {"--resume", true},
-    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false},
-    {"--db-ssl-mode", true},   {"--db-ca-file", true},  {"--db-server-public-key", true},
-    {"--guard-passwords", true}};
+const TOptionName kOptionNames[] = {{"--db-host", true},
+                                    {"--db-port", true},
+                                    {"--db-name", true},
+                                    {"--db-user", true},
+                                    {"--db-password", true},
+                                    {"--db-password-file", true},
+                                    {"--url", true},
+                                    {"--user", true},
+                                    {"--password", true},
+                                    {"--password-file", true},
+                                    {"--prefix", true},
+                                    {"--geocoder", true},
+                                    {"--objects", true},
+                                    {"--log-dir", true},
+                                    {"--read-timeout", true},
+                                    {"--ca-file", true},
+                                    {"--parallel", true},
+                                    {"--resume", true},
+                                    {"--mapping", true},
+                                    {"--check", false},
+                                    {"--resend-uncertain", false},
+                                    {"--db-ssl-mode", true},
+                                    {"--db-ca-file", true},
+                                    {"--db-server-public-key", true},
+                                    {"--guard-passwords", true}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {

@@ -38,12 +38,12 @@ struct TCliOptions {
   int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
   bool Help = false;
   bool Version = false;
-  bool CheckOnly = false;         // --check: nothing is sent
-  std::string ResumeLog;          // --resume LOG (a file-system name), empty: a first run
-  bool ResendUncertain = false;   // --resend-uncertain
-  std::string MappingFile;        // --mapping FILE (a file-system name)
+  bool CheckOnly = false;          // --check: nothing is sent
+  std::string ResumeLog;           // --resume LOG (a file-system name), empty: a first run
+  bool ResendUncertain = false;    // --resend-uncertain
+  std::string MappingFile;         // --mapping FILE (a file-system name)
   std::string GuardPasswordsFile;  // --guard-passwords FILE (a file-system name)
-  std::vector<std::string> Args;  // the command line as given, for the resume command
+  std::vector<std::string> Args;   // the command line as given, for the resume command
 };
 
 // `args` without the program name, as UTF-8 texts. Each password comes from

@@ -202,7 +202,9 @@ int32_t TExportThread::PrepareTarget() {
     }
   }
   bool guards_created = false;
-  if (!TalkToTarget([&] { guards_created = CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get()); }) ||
+  if (!TalkToTarget([&] {
+        guards_created = CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get());
+      }) ||
       !guards_created) {
     return 0;
   }

@@ -189,7 +189,7 @@ class TExportThread : public platform::TWorkerThread {
   std::string FScode;
   std::unique_ptr<TLogger> FLogger;
   std::string FLogFileName;
-  std::string FLogFailure;  // under FLastLineMutex
+  std::string FLogFailure;      // under FLastLineMutex
   std::string FSourceSecurity;  // under FLastLineMutex
   std::shared_ptr<TGuardPasswords> FGuardPasswords;
   TSimSet FSimList;

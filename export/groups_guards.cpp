@@ -56,8 +56,8 @@ std::string GuardLogin(const TPgrData& team) { return "gbr" + platform::IntToStr
 std::string GuardJson(const TPgrData& team, int32_t guard_group_id, const std::string& password) {
   return "{\"name\":\"" + team.Name + "\", \"person\":\"" + team.Person + "\", \"phone\":\"" +
          team.Phone + "\", \"login\":\"" + GuardLogin(team) + "\", \"password\":\"" +
-         JsonEscape(password) + "\", \"comment\":\"\", \"guardGroupsId\": " +
-         platform::IntToStr(guard_group_id) + "}";
+         JsonEscape(password) +
+         "\", \"comment\":\"\", \"guardGroupsId\": " + platform::IntToStr(guard_group_id) + "}";
 }
 
 bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
@@ -89,7 +89,8 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
       try {
         password = passwords->PasswordFor(GuardLogin(team));
       } catch (const EGuardPasswordsError& error) {
-        api.Report(kPasswordNotKept + team.Name + " (" + platform::Utf8ToCp1251(error.what()) + ")");
+        api.Report(kPasswordNotKept + team.Name + " (" + platform::Utf8ToCp1251(error.what()) +
+                   ")");
         return false;
       }
     }

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TAuthExchange::TSettings settings;
   settings.Password = choice & 2 ? "" : "secret";
   settings.Secure = (choice & 1) != 0;
-  if (choice & 4) settings.PinnedKeyPem = "-----BEGIN PUBLIC KEY-----\nAA==\n-----END PUBLIC KEY-----\n";
+  if (choice & 4)
+    settings.PinnedKeyPem = "-----BEGIN PUBLIC KEY-----\nAA==\n-----END PUBLIC KEY-----\n";
   settings.GreetingScramble = "ABCDEFGHIJKLMNOPQRST";
   TAuthExchange exchange(settings);
   try {

@@ -39,8 +39,7 @@ std::string_view View(const unsigned char* bytes, size_t n) {
 
 [[noreturn]] void CryptoFailure(const std::string& method, const std::string& what) {
   ERR_clear_error();
-  throw EMySqlException(mysql_client::CR_AUTH_PLUGIN_ERR, std::string(),
-                        {method, what});
+  throw EMySqlException(mysql_client::CR_AUTH_PLUGIN_ERR, std::string(), {method, what});
 }
 
 void StartSodium() {
@@ -95,8 +94,7 @@ void ReducedHash(unsigned char out[crypto_core_ed25519_SCALARBYTES],
 std::string ScrambleSha256(std::string_view password, std::string_view scramble) {
   const TSha256 stage1 = Sha256(password);
   const TSha256 stage2 = Sha256(View(stage1.data(), stage1.size()));
-  const TSha256 mixed =
-      Sha256(View(stage2.data(), stage2.size()), scramble);
+  const TSha256 mixed = Sha256(View(stage2.data(), stage2.size()), scramble);
   std::string out(32, '\0');
   for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(stage1[i] ^ mixed[i]);
   return out;
@@ -116,8 +114,8 @@ std::string SignEd25519(std::string_view password, std::string_view message) {
     CryptoFailure("client_ed25519", "degenerate nonce");
   }
   unsigned char challenge[crypto_core_ed25519_SCALARBYTES];
-  ReducedHash(challenge, {View(r_point, sizeof r_point),
-                          View(secret.Public, sizeof secret.Public), message});
+  ReducedHash(challenge,
+              {View(r_point, sizeof r_point), View(secret.Public, sizeof secret.Public), message});
   unsigned char product[crypto_core_ed25519_SCALARBYTES];
   crypto_core_ed25519_scalar_mul(product, challenge, secret.Scalar);
   unsigned char s[crypto_core_ed25519_SCALARBYTES];
@@ -158,11 +156,11 @@ std::string EncryptPassword(EVP_PKEY& key, std::string_view password, std::strin
   EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(&key, nullptr);
   std::string out;
   size_t length = 0;
-  bool ok = context && EVP_PKEY_encrypt_init(context) == 1 &&
-            EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
-            EVP_PKEY_encrypt(context, nullptr, &length,
-                             reinterpret_cast<const unsigned char*>(plain.data()),
-                             plain.size()) == 1;
+  bool ok =
+      context && EVP_PKEY_encrypt_init(context) == 1 &&
+      EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
+      EVP_PKEY_encrypt(context, nullptr, &length,
+                       reinterpret_cast<const unsigned char*>(plain.data()), plain.size()) == 1;
   if (ok) {
     out.resize(length);
     ok = EVP_PKEY_encrypt(context, reinterpret_cast<unsigned char*>(out.data()), &length,

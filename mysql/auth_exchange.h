@@ -19,8 +19,8 @@ class TAuthExchange {
  public:
   struct TSettings {
     std::string Password;
-    bool Secure = false;          // the session speaks TLS
-    std::string PinnedKeyPem;     // the server's RSA public key, when pinned
+    bool Secure = false;           // the session speaks TLS
+    std::string PinnedKeyPem;      // the server's RSA public key, when pinned
     std::string GreetingScramble;  // for the older switch request without data
   };
   explicit TAuthExchange(TSettings settings);

@@ -120,9 +120,9 @@ void TMySqlSession::StartTlsIfAsked() {
   if (Tls.Mode == TMySslMode::Disabled) return;
   if (!ServerOffersTls() || !(ServerCapabilities & CLIENT_PROTOCOL_41)) {
     if (!SslRequired(Tls.Mode)) return;
-    throw EMySqlException(mysql_client::CR_SSL_CONNECTION_ERROR,
-                          "the server does not offer TLS (ssl mode " +
-                              std::string(SslModeName(Tls.Mode)) + ")");
+    throw EMySqlException(
+        mysql_client::CR_SSL_CONNECTION_ERROR,
+        "the server does not offer TLS (ssl mode " + std::string(SslModeName(Tls.Mode)) + ")");
   }
   ClientFlags |= CLIENT_SSL;
   FNet.NewPacket();

@@ -138,7 +138,9 @@ class TMySqlSession {
   void ReadGreeting();
   void StartTlsIfAsked();
   bool GreetingNeedsPluginLogin() const;
-  bool ServerHasPluginAuth() const { return (ServerCapabilitiesHigh & (CLIENT_PLUGIN_AUTH >> 16)) != 0; }
+  bool ServerHasPluginAuth() const {
+    return (ServerCapabilitiesHigh & (CLIENT_PLUGIN_AUTH >> 16)) != 0;
+  }
   // The login packet: `auth` is the authentication data as it is written
   // (length byte included where the form has one); `method` is named after
   // the database for a plugin login.

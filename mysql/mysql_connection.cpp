@@ -56,15 +56,15 @@ void TMySQLConnection::Connect(const TMySQLConnectSettings& settings) {
       try {
         FSession->ServerPublicKeyPem = platform::ReadWholeFile(settings.ServerPublicKeyFile);
       } catch (const platform::EFileError& error) {
-        throw EMyError(mysql_client::CR_AUTH_PLUGIN_ERR,
-                       "Server public key " + settings.ServerPublicKeyFile +
-                           " cannot be read: " + error.what());
+        throw EMyError(mysql_client::CR_AUTH_PLUGIN_ERR, "Server public key " +
+                                                             settings.ServerPublicKeyFile +
+                                                             " cannot be read: " + error.what());
       }
     }
     FServerOfferedTls = false;
-    const bool connected = FEngine.mysql_real_connect(*FSession, host, user, password,
-                                                      settings.Database, settings.Port,
-                                                      std::string(), kRequestedFlags) != nullptr;
+    const bool connected =
+        FEngine.mysql_real_connect(*FSession, host, user, password, settings.Database,
+                                   settings.Port, std::string(), kRequestedFlags) != nullptr;
     FServerOfferedTls = FSession->ServerOffersTls();
     if (!connected) RaiseLastError();
     FServerVersion = FEngine.mysql_get_server_info(*FSession);

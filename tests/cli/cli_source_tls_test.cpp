@@ -32,9 +32,9 @@ TEST(CliSourceTls, ACheckedTlsConnectionGivesTheReportOfPlainTcpAndSaysSoOnce) {
   clitest::TScratchDir logs;
   const auto plain =
       RunCli(OnTlsServer({"--check", "--log-dir", logs.Path(), "--db-ssl-mode", "disabled"}));
-  const auto secure = RunCli(OnTlsServer({"--check", "--log-dir", logs.Path(), "--db-ssl-mode",
-                                          "verify-identity", "--db-ca-file",
-                                          testsupport::TlsMariaDbCaFile()}));
+  const auto secure =
+      RunCli(OnTlsServer({"--check", "--log-dir", logs.Path(), "--db-ssl-mode", "verify-identity",
+                          "--db-ca-file", testsupport::TlsMariaDbCaFile()}));
   EXPECT_EQ(plain.ExitStatus, 0) << plain.Stderr;
   EXPECT_EQ(secure.ExitStatus, 0) << secure.Stderr;
   EXPECT_EQ(secure.Stdout, plain.Stdout);

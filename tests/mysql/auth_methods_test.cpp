@@ -34,14 +34,15 @@ TEST(Ed25519Login, A32BytePasswordSignsAsTheStandardSeedAndAnyPasswordVerifies) 
   EXPECT_EQ(SignEd25519(seed, nonce), Bytes(sig, sizeof sig));
   EXPECT_EQ(Ed25519PublicKey(seed), Bytes(pk, sizeof pk));
 
-  for (const std::string password : {std::string("edpass"), std::string(), std::string(300, 'x'), std::string("\xE9\xF1\0z", 4)}) {
+  for (const std::string password : {std::string("edpass"), std::string(), std::string(300, 'x'),
+                                     std::string("\xE9\xF1\0z", 4)}) {
     const std::string signature = SignEd25519(password, nonce);
     const std::string key = Ed25519PublicKey(password);
     ASSERT_EQ(signature.size(), 64u);
-    EXPECT_EQ(crypto_sign_verify_detached(
-                  reinterpret_cast<const unsigned char*>(signature.data()),
-                  reinterpret_cast<const unsigned char*>(nonce.data()), nonce.size(),
-                  reinterpret_cast<const unsigned char*>(key.data())),
+    EXPECT_EQ(crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                          reinterpret_cast<const unsigned char*>(nonce.data()),
+                                          nonce.size(),
+                                          reinterpret_cast<const unsigned char*>(key.data())),
               0);
     EXPECT_NE(signature, SignEd25519(password + "!", nonce));
   }
@@ -51,12 +52,14 @@ TEST(AuthSwitchRequest, ReadsTheMethodAndItsDataOrRefusesTheRequest) {
   TAuthSwitch old = ReadAuthSwitch("\xFE");
   EXPECT_EQ(old.Method, "mysql_old_password");
   EXPECT_EQ(old.Data, "");
-  TAuthSwitch ed = ReadAuthSwitch(std::string("\xFE" "client_ed25519\0", 16) + std::string(32, '\0'));
+  TAuthSwitch ed = ReadAuthSwitch(std::string("\xFE"
+                                              "client_ed25519\0",
+                                              16) +
+                                  std::string(32, '\0'));
   EXPECT_EQ(ed.Method, "client_ed25519");
   EXPECT_EQ(ed.Data, std::string(32, '\0'));  // a zero byte of the nonce stays
-  for (const std::string bad :
-       {std::string(), std::string("\x01x\0", 3), std::string("\xFE\0abc", 5),
-        std::string("\xFEno_terminator")}) {
+  for (const std::string bad : {std::string(), std::string("\x01x\0", 3),
+                                std::string("\xFE\0abc", 5), std::string("\xFEno_terminator")}) {
     if (auto e = mysqltest::Raised<EMySqlException>([&] { ReadAuthSwitch(bad); })) {
       EXPECT_EQ(e->Code(), mysql_client::CR_MALFORMED_PACKET);
     }
@@ -86,7 +89,8 @@ TEST(RsaKeyAnswer, OnlyAnRsaPublicKeyInPemIsTaken) {
 
 TEST(AuthExchange, ClearTextOnlyOverTlsAndUnknownMethodsAreNamed) {
   TAuthExchange plain({"pw", false, "", "12345678"});
-  if (auto e = mysqltest::Raised<EMySqlException>([&] { plain.Begin("mysql_clear_password", ""); })) {
+  if (auto e =
+          mysqltest::Raised<EMySqlException>([&] { plain.Begin("mysql_clear_password", ""); })) {
     EXPECT_EQ(e->Code(), mysql_client::CR_AUTH_PLUGIN_CANNOT_LOAD);
     EXPECT_NE(std::string(e->what()).find("'mysql_clear_password'"), std::string::npos);
   }

@@ -28,7 +28,8 @@ void Point(TMyConnection& connection, int port, const std::string& password) {
 }
 
 std::string KeyFile(const std::string& pem) {
-  const std::string path = ::testing::TempDir() + "/sha2_key_" + std::to_string(::getpid()) + ".pem";
+  const std::string path =
+      ::testing::TempDir() + "/sha2_key_" + std::to_string(::getpid()) + ".pem";
   std::ofstream(path, std::ios::binary) << pem;
   return path;
 }
@@ -41,28 +42,51 @@ TEST(Sha2Login, EachRoadLogsInWithTheAnswersTheServerChecks) {
     bool PinKey;
     TSteps Steps;
   } cases[] = {
-      {"caching_sha2 fast path", {"caching_sha2_password", "", "sha2secret", false, true},
-       TMySslMode::Preferred, false, {"fast ok"}},
-      {"caching_sha2 full over TLS", {"caching_sha2_password", "", "sha2secret", true, false},
-       TMySslMode::Required, false, {"tls", "full", "clear password ok"}},
+      {"caching_sha2 fast path",
+       {"caching_sha2_password", "", "sha2secret", false, true},
+       TMySslMode::Preferred,
+       false,
+       {"fast ok"}},
+      {"caching_sha2 full over TLS",
+       {"caching_sha2_password", "", "sha2secret", true, false},
+       TMySslMode::Required,
+       false,
+       {"tls", "full", "clear password ok"}},
       {"caching_sha2 full with the server's key",
-       {"caching_sha2_password", "", "sha2secret", false, false}, TMySslMode::Preferred, false,
+       {"caching_sha2_password", "", "sha2secret", false, false},
+       TMySslMode::Preferred,
+       false,
        {"full", "key sent", "rsa password ok"}},
       {"caching_sha2 full with a pinned key",
-       {"caching_sha2_password", "", "sha2secret", false, false}, TMySslMode::Disabled, true,
+       {"caching_sha2_password", "", "sha2secret", false, false},
+       TMySslMode::Disabled,
+       true,
        {"full", "rsa password ok"}},
       {"refused plain login, then the switch from native to caching_sha2",
        {"caching_sha2_password", "mysql_native_password", "sha2secret", false, true},
-       TMySslMode::Preferred, false, {"1251", "switch", "fast ok"}},
-      {"the same over TLS", {"caching_sha2_password", "mysql_native_password", "sha2secret", true, true},
-       TMySslMode::Preferred, false, {"tls", "1251", "tls", "switch", "fast ok"}},
-      {"sha256 over TLS", {"sha256_password", "", "sha2secret", true, true},
-       TMySslMode::Preferred, false, {"tls", "clear password ok"}},
-      {"sha256 with the server's key", {"sha256_password", "", "sha2secret", false, true},
-       TMySslMode::Preferred, false, {"key sent", "rsa password ok"}},
+       TMySslMode::Preferred,
+       false,
+       {"1251", "switch", "fast ok"}},
+      {"the same over TLS",
+       {"caching_sha2_password", "mysql_native_password", "sha2secret", true, true},
+       TMySslMode::Preferred,
+       false,
+       {"tls", "1251", "tls", "switch", "fast ok"}},
+      {"sha256 over TLS",
+       {"sha256_password", "", "sha2secret", true, true},
+       TMySslMode::Preferred,
+       false,
+       {"tls", "clear password ok"}},
+      {"sha256 with the server's key",
+       {"sha256_password", "", "sha2secret", false, true},
+       TMySslMode::Preferred,
+       false,
+       {"key sent", "rsa password ok"}},
       {"switch to sha256 with a pinned key",
        {"sha256_password", "caching_sha2_password", "sha2secret", false, true},
-       TMySslMode::Preferred, true, {"switch", "rsa password ok"}},
+       TMySslMode::Preferred,
+       true,
+       {"switch", "rsa password ok"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

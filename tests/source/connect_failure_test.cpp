@@ -35,8 +35,9 @@ TEST(ConnectFailure, TheMessageOnOneLineWithItsNumberStateAndHint) {
        TMySslMode::Preferred, false,
        "Client does not support authentication protocol requested by server; consider upgrading "
        "MariaDB client (1251, 08004) Этот способ входа клиент не поддерживает..."},
-      {2059, "Authentication plugin 'auth_gssapi_client' cannot be loaded: this client does not "
-             "speak it",
+      {2059,
+       "Authentication plugin 'auth_gssapi_client' cannot be loaded: this client does not "
+       "speak it",
        TMySslMode::Preferred, false,
        "Authentication plugin 'auth_gssapi_client' cannot be loaded: this client does not speak "
        "it (2059, HY000) Этот способ входа клиент не поддерживает..."},
@@ -78,7 +79,8 @@ TEST(ConnectFailure, TheDescriptionSaysWhetherAndHowTheConnectionIsProtected) {
             "encrypted, TLSv1.3, certificate and host name checked");
   EXPECT_EQ(SecurityDescription(TMySslMode::Preferred, "", false),
             "not encrypted: the server offers no TLS");
-  EXPECT_EQ(SecurityDescription(TMySslMode::Disabled, "", true), "not encrypted: ssl mode disabled");
+  EXPECT_EQ(SecurityDescription(TMySslMode::Disabled, "", true),
+            "not encrypted: ssl mode disabled");
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ struct TSha2Server::TState {
   }
   bool RawWrite(const std::string& bytes) {
     if (Ssl) return SSL_write(Ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
-    return ::send(Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(Fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
   }
   bool ReadPacket(std::string& payload) {
     char header[4];
@@ -105,11 +106,11 @@ struct TSha2Server::TState {
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(Key, nullptr);
     size_t length = 0;
     std::string plain;
-    bool ok = EVP_PKEY_decrypt_init(context) == 1 &&
-              EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
-              EVP_PKEY_decrypt(context, nullptr, &length,
-                               reinterpret_cast<const unsigned char*>(answer.data()),
-                               answer.size()) == 1;
+    bool ok =
+        EVP_PKEY_decrypt_init(context) == 1 &&
+        EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_OAEP_PADDING) == 1 &&
+        EVP_PKEY_decrypt(context, nullptr, &length,
+                         reinterpret_cast<const unsigned char*>(answer.data()), answer.size()) == 1;
     if (ok) {
       plain.resize(length);
       ok = EVP_PKEY_decrypt(context, reinterpret_cast<unsigned char*>(plain.data()), &length,
@@ -258,7 +259,8 @@ TSha2Server::~TSha2Server() = default;
 
 void TSha2Server::Script(testsupport::TScript& script) {
   std::shared_ptr<TState> state = FState;
-  script.Do([state](testsupport::TScriptConnection& connection) { return state->Play(connection); });
+  script.Do(
+      [state](testsupport::TScriptConnection& connection) { return state->Play(connection); });
 }
 
 std::vector<std::string> TSha2Server::Steps() const {

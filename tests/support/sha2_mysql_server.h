@@ -24,7 +24,7 @@ namespace mysqltest {
 
 struct TSha2Login {
   std::string Method = "caching_sha2_password";  // the account's method
-  std::string GreetingMethod;                     // empty: the account's
+  std::string GreetingMethod;                    // empty: the account's
   std::string Password = "sha2secret";
   bool OfferTls = false;
   bool Cached = true;  // caching_sha2: the fast path; false: the full one
