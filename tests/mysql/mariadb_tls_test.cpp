@@ -184,23 +184,21 @@ TEST(MariaDbTls, AnEd25519AccountLogsInWithItsPasswordOnly) {
   } cases[] = {{false, TMySslMode::Disabled}, {true, TMySslMode::Preferred}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Tls ? "TLS server" : "plain server");
+    const auto point = [&](TMyConnection& connection, const std::string& password) {
+      if (c.Tls) {
+        PointAtTlsServer(connection, "halvex_ed25519", password);
+      } else {
+        mysqltest::Configure(connection, "halvex_ed25519", password, "");
+      }
+      connection.SetSslMode(c.Mode);
+    };
     TMyConnection connection;
-    if (c.Tls) {
-      PointAtTlsServer(connection, "halvex_ed25519", "edpass");
-    } else {
-      mysqltest::Configure(connection, "halvex_ed25519", "edpass", "");
-    }
-    connection.SetSslMode(c.Mode);
+    point(connection, "edpass");
     EXPECT_EQ(One(connection, "SELECT CURRENT_USER()"), "halvex_ed25519@%");
     EXPECT_EQ(One(connection, "SELECT @@character_set_client"), "cp1251");
 
     TMyConnection wrong;
-    if (c.Tls) {
-      PointAtTlsServer(wrong, "halvex_ed25519", "edpasS");
-    } else {
-      mysqltest::Configure(wrong, "halvex_ed25519", "edpasS", "");
-    }
-    wrong.SetSslMode(c.Mode);
+    point(wrong, "edpasS");
     if (auto e = mysqltest::Raised<EMyError>([&] { wrong.Connect(); })) {
       EXPECT_EQ(e->ErrorCode(), 1045);
       EXPECT_NE(std::string(e->what()).find("Access denied for user 'halvex_ed25519'"),
