@@ -12,8 +12,11 @@
 #include "export/operator_settings.h"
 #include "export/run_settings.h"
 #include "log/log_location.h"
+#include "mysql/auth_crypto.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
+#include "platform/tls_trust.h"
 #include "source/object_filter.h"
 
 namespace {
@@ -24,15 +27,33 @@ struct TOptionName {
   const char* Name;
   bool TakesValue;
 };
-const TOptionName kOptionNames[] = {
-    {"--db-host", true},       {"--db-port", true},     {"--db-name", true},
-    {"--db-user", true},       {"--db-password", true}, {"--db-password-file", true},
-    {"--url", true},           {"--user", true},        {"--password", true},
-    {"--password-file", true}, {"--prefix", true},      {"--geocoder", true},
-    {"--objects", true},       {"--log-dir", true},     {"--read-timeout", true},
-    {"--ca-file", true},       {"--parallel", true},    {"--resume", true},
-    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false},
-    {"--status", true},        {"--maps-folder", true}};
+const TOptionName kOptionNames[] = {{"--db-host", true},
+                                    {"--db-port", true},
+                                    {"--db-name", true},
+                                    {"--db-user", true},
+                                    {"--db-password", true},
+                                    {"--db-password-file", true},
+                                    {"--url", true},
+                                    {"--user", true},
+                                    {"--password", true},
+                                    {"--password-file", true},
+                                    {"--prefix", true},
+                                    {"--geocoder", true},
+                                    {"--objects", true},
+                                    {"--log-dir", true},
+                                    {"--read-timeout", true},
+                                    {"--ca-file", true},
+                                    {"--parallel", true},
+                                    {"--resume", true},
+                                    {"--mapping", true},
+                                    {"--check", false},
+                                    {"--resend-uncertain", false},
+                                    {"--db-ssl-mode", true},
+                                    {"--db-ca-file", true},
+                                    {"--db-server-public-key", true},
+                                    {"--guard-passwords", true},
+                                    {"--status", true},
+                                    {"--maps-folder", true}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {
@@ -78,6 +99,46 @@ std::string Secret(const std::map<std::string, std::string>& given, const std::s
   }
   if (const char* value = std::getenv(variable)) return Cp1251Value(variable, value);
   return fallback;
+}
+
+// The source's TLS mode, CA file and pinned key. A CA file without a mode
+// asks for the chain check, as MySQL clients take it.
+void ReadSourceProtection(const std::map<std::string, std::string>& given, TDBoptions& db) {
+  const auto mode = given.find("--db-ssl-mode");
+  if (mode != given.end()) {
+    const std::optional<TMySslMode> parsed = SslModeFromName(mode->second);
+    if (!parsed) {
+      throw ECliOptionError(
+          "--db-ssl-mode: disabled, preferred, required, verify-ca or verify-identity");
+    }
+    db.SslMode = *parsed;
+  }
+  if (auto it = given.find("--db-ca-file"); it != given.end()) {
+    if (it->second.empty()) throw ECliOptionError("--db-ca-file: the file name is empty");
+    if (mode == given.end()) db.SslMode = TMySslMode::VerifyCa;
+    if (db.SslMode != TMySslMode::VerifyCa && db.SslMode != TMySslMode::VerifyIdentity) {
+      throw ECliOptionError("--db-ca-file: only with --db-ssl-mode verify-ca or verify-identity");
+    }
+    try {
+      platform::TTlsTrust(it->second).Load();
+    } catch (const platform::ETlsTrustError& error) {
+      throw ECliOptionError(std::string("--db-ca-file ") + error.what());
+    }
+    db.CaFile = it->second;
+  }
+  if (auto it = given.find("--db-server-public-key"); it != given.end()) {
+    std::string pem;
+    try {
+      pem = platform::ReadWholeFile(it->second);
+    } catch (const platform::EFileError& error) {
+      throw ECliOptionError("--db-server-public-key " + it->second + ": " + error.what());
+    }
+    if (!ReadRsaPublicKey(pem)) {
+      throw ECliOptionError("--db-server-public-key " + it->second +
+                            ": holds no RSA public key in PEM (BEGIN PUBLIC KEY)");
+    }
+    db.ServerPublicKeyFile = it->second;
+  }
 }
 
 }  // namespace
@@ -142,6 +203,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   options.ObjPrefix = checked.ObjPrefix;
   options.Scode = checked.Scode;
   options.Url = checked.Url;
+  ReadSourceProtection(given, options.Db);
   options.User = Text(given, "--user", kDefaultUser);
   options.Password = Secret(given, "--password", "MARIVON_PASSWORD", kDefaultPassword);
   if (auto it = given.find("--log-dir"); it != given.end()) options.LogDir = it->second;
@@ -170,6 +232,10 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
     if (it->second.empty()) throw ECliOptionError("--maps-folder: the folder name is empty");
     options.MapsFolder = it->second;
   }
+  if (auto it = given.find("--guard-passwords"); it != given.end()) {
+    if (it->second.empty()) throw ECliOptionError("--guard-passwords: the file name is empty");
+    options.GuardPasswordsFile = it->second;
+  }
   if (options.CheckOnly && (!options.ResumeLog.empty() || !options.MappingFile.empty())) {
     throw ECliOptionError("--check sends nothing: it takes neither --resume nor --mapping");
   }
@@ -192,6 +258,16 @@ std::string CliUsage() {
       "  --db-password TEXT    password ({db-password}); visible to every user in ps,\n"
       "                        prefer --db-password-file or HALVEX_DB_PASSWORD\n"
       "  --db-password-file FILE  the password is the file's first line\n"
+      "  --db-ssl-mode MODE    TLS to the database: disabled; preferred (default:\n"
+      "                        TLS when the server offers it, certificate not\n"
+      "                        checked); required (no TLS, no run); verify-ca (the\n"
+      "                        certificate chain checked); verify-identity (also the\n"
+      "                        host name or address)\n"
+      "  --db-ca-file FILE     PEM certificates the database's certificate is checked\n"
+      "                        against (else the system's store); alone it means\n"
+      "                        --db-ssl-mode verify-ca\n"
+      "  --db-server-public-key FILE  the server's RSA public key (PEM) for the\n"
+      "                        SHA-256 logins without TLS, instead of asking the server\n"
       "  --url URL             Marivon base URL, \"/\" is appended when missing\n"
       "                        ({url})\n"
       "  --user USER           Marivon account ({user})\n"
@@ -222,6 +298,11 @@ std::string CliUsage() {
       "                        LOG (objects done, broken off, uncertain, never sent;\n"
       "                        guard accounts; its runs) and send nothing\n"
       "  --maps-folder DIR     look route-map files up from DIR (the current folder)\n"
+      "  --guard-passwords FILE  give every guard account this run creates a random\n"
+      "                        password of its own, kept in FILE (CSV login,password,\n"
+      "                        mode 0600) before the account is created; a resumed\n"
+      "                        run reuses them. Without it every guard account gets\n"
+      "                        the same fixed password\n"
       "  --help                this text\n"
       "  --version             the program's version\n"
       "\n"
@@ -229,6 +310,10 @@ std::string CliUsage() {
       "(MARIVON_PASSWORD, HALVEX_DB_PASSWORD), a variable over the default.\n"
       "An https URL is checked against the trusted certificates; there is no\n"
       "way to skip the check. The log file is readable by its owner only.\n"
+      "Database logins: mysql_native_password, mysql_old_password, client_ed25519\n"
+      "(ed25519), caching_sha2_password, sha256_password, and mysql_clear_password\n"
+      "over TLS only. Standard error says whether the database connection is\n"
+      "encrypted and with which TLS version.\n"
       "\n"
       "Route-map files are looked up from the current folder (or --maps-folder): a\n"
       "stored D:\\maps\\a.png is read as ./D/maps/a.png, maps\\a.png as ./maps/a.png.\n"
@@ -244,7 +329,8 @@ std::string CliUsage() {
       "--resume: every object is exported; with --check: the objects could be read);\n"
       "1 it stopped early (objects group or guard step, Ctrl-C, lost connection,\n"
       "objects not readable, a resume refused), ended by an error, or its log file\n"
-      "misses lines; 2 invalid options, a password or CA file that cannot be read,\n"
+      "misses lines; 2 invalid options, a password, CA, key or guard passwords file\n"
+      "that cannot be read,\n"
       "a log that cannot be resumed or a mapping file that cannot be written.\n";
   // The defaults and names shown are the ones the options use.
   const std::pair<const char*, std::string> values[] = {

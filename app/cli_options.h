@@ -2,9 +2,11 @@
 // fields, with the window's defaults and field checks (both from
 // export/operator_settings.h), plus the folder of the log file, an HTTP
 // read limit, a CA bundle for https, the two passwords from files or
-// variables instead of options, and how many objects go to the platform at
-// once. Reads only the password files and the process environment; any
-// thread.
+// variables instead of options, how many objects go to the platform at
+// once, the protection of the source connection (TLS mode, its CA file, the
+// server's pinned RSA key) and the file of the guard accounts' passwords.
+// Reads the password files, checks that the source's CA and key files can be
+// used, and reads the process environment; any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class ECliOptionError : public std::runtime_error {
 };
 
 struct TCliOptions {
-  TDBoptions Db;    // texts in Windows-1251, Charset "cp1251"
+  TDBoptions Db;    // texts in Windows-1251, Charset "cp1251"; file names as given
   std::string Url;  // ends in "/"
   std::string User;
   std::string Password;
@@ -35,13 +37,14 @@ struct TCliOptions {
   int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
   bool Help = false;
   bool Version = false;
-  bool CheckOnly = false;         // --check: nothing is sent
-  std::string ResumeLog;          // --resume LOG (a file-system name), empty: a first run
-  bool ResendUncertain = false;   // --resend-uncertain
-  std::string MappingFile;        // --mapping FILE (a file-system name)
-  std::string StatusLog;          // --status LOG: print the migration's state, send nothing
-  std::string MapsFolder;         // --maps-folder DIR, empty: the current folder
-  std::vector<std::string> Args;  // the command line as given, for the resume command
+  bool CheckOnly = false;          // --check: nothing is sent
+  std::string ResumeLog;           // --resume LOG (a file-system name), empty: a first run
+  bool ResendUncertain = false;    // --resend-uncertain
+  std::string MappingFile;         // --mapping FILE (a file-system name)
+  std::string StatusLog;           // --status LOG: print the migration's state, send nothing
+  std::string MapsFolder;          // --maps-folder DIR, empty: the current folder
+  std::string GuardPasswordsFile;  // --guard-passwords FILE (a file-system name)
+  std::vector<std::string> Args;   // the command line as given, for the resume command
 };
 
 // `args` without the program name, as UTF-8 texts. Each password comes from

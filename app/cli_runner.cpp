@@ -11,6 +11,7 @@
 
 #include "app/resume_command.h"
 #include "export/ethread.h"
+#include "export/guard_passwords.h"
 #include "log/log_location.h"
 #include "platform/text_codec.h"
 #include "platform/tls_trust.h"
@@ -63,6 +64,16 @@ void TellLogFailureOnce(const TExportThread& run, const std::string& log_file, b
                runlog::LogIncompleteNotice(log_file, failure).c_str());
 }
 
+// Whether the source connection is encrypted, once, as soon as the run has
+// connected.
+void TellSourceSecurityOnce(const TExportThread& run, bool& told) {
+  if (told) return;
+  const std::string security = run.SourceSecurity();
+  if (security.empty()) return;
+  told = true;
+  std::fprintf(stderr, "halvex-export-cli: database connection %s\n", security.c_str());
+}
+
 }  // namespace
 
 int RunCliExport(const TCliOptions& options) {
@@ -78,6 +89,15 @@ int RunCliExport(const TCliOptions& options) {
       return 2;
     }
   }
+  std::shared_ptr<TGuardPasswords> guard_passwords;
+  if (!options.GuardPasswordsFile.empty()) {
+    try {
+      guard_passwords = std::make_shared<TGuardPasswords>(options.GuardPasswordsFile);
+    } catch (const EGuardPasswordsError& error) {
+      std::fprintf(stderr, "--guard-passwords %s\n", error.what());
+      return 2;
+    }
+  }
   platform::TSyncQueue queue;
   // The console has no window to protect: the worker prints each line itself,
   // in order and before it goes on, without a thread switch per line.
@@ -85,8 +105,10 @@ int RunCliExport(const TCliOptions& options) {
   // Both set before the run starts and its first line is printed.
   std::string log_file = runlog::RunLogFileName(options.LogDir);
   bool log_failure_told = false;
+  bool security_told = false;
   TExportThread* run_ptr = nullptr;
-  auto run = std::make_unique<TExportThread>(queue, [&run_ptr, &log_file, &log_failure_told] {
+  auto run = std::make_unique<TExportThread>(queue, [&] {
+    TellSourceSecurityOnce(*run_ptr, security_told);
     PrintLine(run_ptr->GetLastLine());
     TellLogFailureOnce(*run_ptr, log_file, log_failure_told);
   });
@@ -95,6 +117,7 @@ int RunCliExport(const TCliOptions& options) {
   std::fprintf(stderr, "halvex-export-cli: log file %s\n", log_file.c_str());
   run->SetLogFileName(log_file);
   run->SetTrust(trust);
+  if (guard_passwords) run->SetGuardPasswords(guard_passwords);
 
   CatchInterrupt();
   StartWithoutInterrupts(*run);
@@ -108,6 +131,7 @@ int RunCliExport(const TCliOptions& options) {
   }
   run->WaitFor();
   queue.ServePending();
+  TellSourceSecurityOnce(*run, security_told);
 
   if (std::exception_ptr error = run->FatalError()) {
     try {

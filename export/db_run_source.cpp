@@ -52,6 +52,8 @@ TObjectReads TDbRunSource::Records(int32_t object_id, std::span<const int32_t> c
   return reads;
 }
 
+std::string TDbRunSource::SecurityDescription() const { return FReader->SecurityDescription(); }
+
 void TDbRunSource::Disconnect() {
   FReadAhead.reset();
   if (FReader) FReader->Disconnect();

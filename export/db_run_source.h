@@ -23,6 +23,7 @@ class TDbRunSource : public TRunSource {
   TPgrList& Teams() override;
   std::string ObjectGuards(int32_t object_id) override;
   TObjectReads Records(int32_t object_id, std::span<const int32_t> coming) override;
+  std::string SecurityDescription() const override;
   void Disconnect() override;
 
  private:

@@ -116,6 +116,11 @@ void TExportThread::ReportLine(const std::string& line) {
   if (FShowLastLine) Synchronize(FShowLastLine);
 }
 
+std::string TExportThread::SourceSecurity() const {
+  std::lock_guard<std::mutex> lock(FLastLineMutex);
+  return FSourceSecurity;
+}
+
 std::string TExportThread::LogFailure() const {
   std::lock_guard<std::mutex> lock(FLastLineMutex);
   return FLogFailure;
@@ -147,6 +152,10 @@ void TExportThread::RunExport() {
     ReportLine(kNoDatabase + OneLine(database_error));
     EndEarly();
     return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(FLastLineMutex);
+    FSourceSecurity = FSource->SecurityDescription();
   }
 
   TRunEnd end = TRunEnd::NotEnded;
@@ -244,8 +253,10 @@ int32_t TExportThread::PrepareTarget() {
     if (GuardsUncertain(teams)) return 0;
   }
   bool guards_created = false;
-  if (!TalkToTarget(
-          [&] { guards_created = CreateGuards(*FApi, teams, guard_group_id, FStore.get()); }) ||
+  if (!TalkToTarget([&] {
+        guards_created =
+            CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get(), FStore.get());
+      }) ||
       !guards_created) {
     return 0;
   }

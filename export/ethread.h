@@ -51,6 +51,7 @@ class TObjectSender;
 namespace platform {
 class TTlsTrust;
 }
+class TGuardPasswords;
 
 // The run's ways to the outside; the default ones reach the Halvex database
 // and the platform over HTTP.
@@ -91,6 +92,12 @@ class TExportThread : public platform::TWorkerThread {
   // Finishes the migration kept in `store`, whose newest log is `log_name`
   // (named in the run's log). Called before the run is started.
   void SetResume(std::unique_ptr<TMigrationStore> store, const std::string& log_name);
+  // Each guard account this run creates gets a password of its own from
+  // `passwords` (guard_passwords.h), on record before its create leaves;
+  // without a call, the fixed password. Called before the run is started.
+  void SetGuardPasswords(std::shared_ptr<TGuardPasswords> passwords) {
+    FGuardPasswords = std::move(passwords);
+  }
 
   int32_t GetProgress() const { return FProgress.load(); }
   bool IsRunning() const { return FRunning.load(); }
@@ -98,6 +105,9 @@ class TExportThread : public platform::TWorkerThread {
   std::string GetLastLine() const;
   // Final once Finished() is true.
   TRunEnd RunEnd() const { return FRunEnd.load(); }
+  // How the source connection is protected (TDbReader::SecurityDescription),
+  // once the reader has connected; "" before. Safe where GetLastLine is.
+  std::string SourceSecurity() const;
   // Empty while every report line has reached the log file; else why the
   // first one did not (the file lacks it). Safe where GetLastLine is.
   std::string LogFailure() const;
@@ -182,7 +192,9 @@ class TExportThread : public platform::TWorkerThread {
   std::unique_ptr<TApiClient> FApi;  // holds the run's platform session
   std::unique_ptr<TLogger> FLogger;
   std::string FLogFileName;
-  std::string FLogFailure;  // under FLastLineMutex
+  std::string FLogFailure;      // under FLastLineMutex
+  std::string FSourceSecurity;  // under FLastLineMutex
+  std::shared_ptr<TGuardPasswords> FGuardPasswords;
   TSimSet FSimList;
   std::shared_ptr<platform::TTlsTrust> FTrust;
   std::atomic<TRunEnd> FRunEnd{TRunEnd::NotEnded};

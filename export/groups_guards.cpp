@@ -11,6 +11,7 @@
 #include "http/exceptions.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
+#include "source/json_escape.h"
 
 namespace {
 
@@ -73,20 +74,24 @@ bool FindObjectsGroup(TApiClient& api) {
   return false;
 }
 
-std::string GuardJson(const TPgrData& team, int32_t guard_group_id) {
+std::string GuardLogin(const TPgrData& team) { return "gbr" + platform::IntToStr(team.Id); }
+
+std::string GuardJson(const TPgrData& team, int32_t guard_group_id, const std::string& password) {
   return "{\"name\":\"" + team.Name + "\", \"person\":\"" + team.Person + "\", \"phone\":\"" +
-         team.Phone + "\", \"login\":\"gbr" + platform::IntToStr(team.Id) +
-         "\", \"password\":\"h8r2k5w9m3q\", \"comment\":\"\", \"guardGroupsId\": " +
-         platform::IntToStr(guard_group_id) + "}";
+         team.Phone + "\", \"login\":\"" + GuardLogin(team) + "\", \"password\":\"" +
+         JsonEscape(password) +
+         "\", \"comment\":\"\", \"guardGroupsId\": " + platform::IntToStr(guard_group_id) + "}";
 }
 
 bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
-                  TMigrationStore* store) {
+                  TGuardPasswords* passwords, TMigrationStore* store) {
   static const std::string kGroupDoc =
       "{\"name\":\"" + platform::Utf8ToCp1251("ГБР") + "\", \"parentId\": null}";
   static const std::string kGroupFailed =
       platform::Utf8ToCp1251("ОШИБКА СОЗДАНИЯ ГРУППЫ ГБР: ") + ObjectsGroupName();
   static const std::string kGuardFailed = platform::Utf8ToCp1251("ОШИБКА СОЗДАНИЯ ГБР: ");
+  static const std::string kPasswordNotKept =
+      platform::Utf8ToCp1251("ПАРОЛЬ ГБР НЕ ЗАПИСАН, ГБР НЕ СОЗДАН: ");
 
   if (std::none_of(teams.begin(), teams.end(),
                    [](const TPgrData& team) { return team.GuardId == 0; })) {
@@ -106,7 +111,17 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
   }
   for (TPgrData& team : teams) {
     if (team.GuardId != 0) continue;
-    const std::string document = GuardJson(team, guard_group_id);
+    std::string password = kFixedGuardPassword;
+    if (passwords) {
+      try {
+        password = passwords->PasswordFor(GuardLogin(team));
+      } catch (const EGuardPasswordsError& error) {
+        api.Report(kPasswordNotKept + team.Name + " (" + platform::Utf8ToCp1251(error.what()) +
+                   ")");
+        return false;
+      }
+    }
+    const std::string document = GuardJson(team, guard_group_id, password);
     if (store) store->GuardSending(team.Id, document);
     team.GuardId = ExtractNumber(
         "id",

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "export/guard_passwords.h"
 #include "source/related_records.h"
 
 class TApiClient;
 class TMigrationStore;
+class TGuardPasswords;
 
 // The id of the newly created objects group, or 0 (reported) when the group
 // exists already or was not confirmed. `store` (when given) hears of the
@@ -24,9 +26,16 @@ bool FindObjectsGroup(TApiClient& api);
 // Creates a guard for each team whose `GuardId` is 0, storing the new id in
 // it, in the guard group `guard_group_id`, which is created first when it is
 // 0. Nothing is sent when no team lacks its guard. False (reported) when the
-// target gave no id for the group or for a guard. `store` as above.
+// target gave no id for the group or for a guard, or when `passwords` (each
+// guard's own password, on record before its create leaves; null: the fixed
+// password) cannot take a new one. `store` (when given) hears of each
+// create before it leaves and of its answer after.
 bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id = 0,
-                  TMigrationStore* store = nullptr);
+                  TGuardPasswords* passwords = nullptr, TMigrationStore* store = nullptr);
 
-// The create-guard document of one team.
-std::string GuardJson(const TPgrData& team, int32_t guard_group_id);
+// The create-guard document of one team, with `password` (Windows-1251,
+// escaped here for JSON).
+std::string GuardJson(const TPgrData& team, int32_t guard_group_id,
+                      const std::string& password = kFixedGuardPassword);
+// "gbr" and the team's id.
+std::string GuardLogin(const TPgrData& team);

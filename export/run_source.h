@@ -27,6 +27,9 @@ class TRunSource {
   // The object's records. `coming`: the objects whose records will be asked
   // for after it, in that order (the source may read them ahead).
   virtual TObjectReads Records(int32_t object_id, std::span<const int32_t> coming) = 0;
+  // How the open connection is protected, for the operator (English, one
+  // line); empty when there is nothing to say.
+  virtual std::string SecurityDescription() const { return {}; }
   // Closes the source; never raises.
   virtual void Disconnect() = 0;
 };

@@ -69,6 +69,8 @@ std::string WithDetail(std::string text, const std::string& detail) {
 }  // namespace
 
 std::string ClientErrorText(int code) {
+  if (code == CR_AUTH_PLUGIN_CANNOT_LOAD) return "Authentication plugin '%s' cannot be loaded: %s";
+  if (code == CR_AUTH_PLUGIN_ERR) return "Authentication plugin '%s' reported error: %s";
   int index = code - CR_UNKNOWN_ERROR;
   return index >= 0 && index < kMessageCount ? kClientMessages[index] : "";
 }

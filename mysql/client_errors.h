@@ -20,10 +20,17 @@ constexpr int CR_SERVER_HANDSHAKE_ERR = 2012;
 constexpr int CR_SERVER_LOST = 2013;
 constexpr int CR_COMMANDS_OUT_OF_SYNC = 2014;
 constexpr int CR_NET_PACKET_TOO_LARGE = 2020;
+constexpr int CR_SSL_CONNECTION_ERROR = 2026;
 constexpr int CR_MALFORMED_PACKET = 2027;
+// Beyond the table: a login method this client does not speak (or not
+// over this connection), and one that failed on the client's side.
+constexpr int CR_AUTH_PLUGIN_CANNOT_LOAD = 2059;
+constexpr int CR_AUTH_PLUGIN_ERR = 2061;
 constexpr int ER_NET_PACKETS_OUT_OF_ORDER = 1156;
+// The server's refusal of a login packet that cannot serve the account's method.
+constexpr int ER_NOT_SUPPORTED_AUTH_MODE = 1251;
 
-// The table text for a code, or "" for a code outside 2000..2047.
+// The table text for a code (2000..2047, 2059, 2061), or "" for any other.
 std::string ClientErrorText(int code);
 
 using TMessageArg = std::variant<int64_t, std::string>;

@@ -40,6 +40,27 @@ void TMyConnection::SetPassword(const std::string& value) {
   FPassword = value;
 }
 
+void TMyConnection::SetSslMode(TMySslMode value) {
+  if (value != FTls.Mode) Disconnect();
+  FTls.Mode = value;
+}
+
+void TMyConnection::SetSslCaFile(const std::string& value) {
+  if (value != FTls.CaFile) Disconnect();
+  FTls.CaFile = value;
+}
+
+void TMyConnection::SetServerPublicKeyFile(const std::string& value) {
+  if (value != FServerPublicKeyFile) Disconnect();
+  FServerPublicKeyFile = value;
+}
+
+std::string TMyConnection::TlsVersion() const {
+  return Connected() ? FInternal->TlsVersion() : std::string();
+}
+
+bool TMyConnection::ServerOfferedTls() const { return FInternal && FInternal->ServerOfferedTls(); }
+
 void TMyConnection::SetDatabase(const std::string& value) {
   bool changed = value != FDatabase;
   FDatabase = value;
@@ -57,6 +78,8 @@ void TMyConnection::Connect() {
   settings.Username = FUsername;
   settings.Password = FPassword;
   settings.Server = FServer;
+  settings.Tls = FTls;
+  settings.ServerPublicKeyFile = FServerPublicKeyFile;
   Internal().Connect(settings);
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "mysql/ssl_mode.h"
+
 class TMyConnection;
 class TMySQLConnection;
 
@@ -80,6 +82,23 @@ class TMyConnection {
   // the character-set statement.
   int32_t ConnectionTimeout() const { return FConnectionTimeout; }
   void SetConnectionTimeout(int32_t value) { FConnectionTimeout = value; }
+  // TLS towards the server (ssl_mode.h); Disabled, the default, keeps the
+  // plain protocol whatever the server offers. The CA file (PEM) serves the
+  // verifying modes; empty: the system's store. Writing a different value
+  // while connected disconnects first (so does the key file).
+  TMySslMode SslMode() const { return FTls.Mode; }
+  void SetSslMode(TMySslMode value);
+  const std::string& SslCaFile() const { return FTls.CaFile; }
+  void SetSslCaFile(const std::string& value);
+  // A PEM file with the server's RSA public key, used instead of asking the
+  // server for it by the SHA-256 login methods over plain TCP; empty: ask.
+  const std::string& ServerPublicKeyFile() const { return FServerPublicKeyFile; }
+  void SetServerPublicKeyFile(const std::string& value);
+  // The open session's TLS version ("TLSv1.3"); "" when plain or closed.
+  std::string TlsVersion() const;
+  // Whether the server's last greeting (of a connect that worked or
+  // failed) offered TLS.
+  bool ServerOfferedTls() const;
   // Accepted, no effect: connecting never asks anything.
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool value) { FLoginPrompt = value; }
@@ -108,6 +127,8 @@ class TMyConnection {
   std::string FPassword;
   int32_t FConnectionTimeout = 15;
   bool FLoginPrompt = true;
+  TMyTlsSettings FTls;
+  std::string FServerPublicKeyFile;
   TMyConnectionOptions FOptions{*this};
   std::unique_ptr<TMySQLConnection> FInternal;
 };

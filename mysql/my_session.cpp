@@ -1,6 +1,8 @@
 // The connection phase and the command/response cycle of one session.
 #include "mysql/my_session.h"
 
+#include "mysql/auth_exchange.h"
+#include "mysql/auth_switch.h"
 #include "mysql/client_errors.h"
 #include "mysql/end_of_data.h"
 #include "mysql/packet_reader.h"
@@ -48,36 +50,102 @@ void TMySqlSession::Connect(const std::string& host, const std::string& user,
   Host = host.empty() ? "localhost" : host;
   Port = port == 0 ? 3306 : port;
   Database = database;
-  ServerStatus = SERVER_STATUS_AUTOCOMMIT;
+  const uint32_t previous_flags = ClientFlags;
   try {
-    std::unique_ptr<TMyVio> vio = MakeVio(Host, Port);
-    vio->SetTimeout(ConnectTimeout);
-    if (!vio->Connect()) {
-      throw EMySqlException(mysql_client::CR_CONN_HOST_ERROR, vio->LastError(),
-                            {Host, int64_t{vio->ConnectError()}});
+    ConnectOnce(user, password, database, client_flags, false);
+  } catch (const EMySqlException& error) {
+    FNet.CloseVio();
+    // The account uses a method the plain login packet cannot serve: once
+    // more, announcing plugin logins.
+    if (error.Code() != mysql_client::ER_NOT_SUPPORTED_AUTH_MODE || !ServerHasPluginAuth()) throw;
+    ClientFlags = previous_flags;
+    try {
+      ConnectOnce(user, password, database, client_flags, true);
+    } catch (...) {
+      FNet.CloseVio();
+      throw;
     }
-    FNet.SetVio(std::move(vio));
-    FNet.ResetSequence();
-    ReadGreeting();
-    HostInfo = Host + " via TCP/IP";
-
-    uint32_t flags = client_flags;
-    if (flags & CLIENT_MULTI_STATEMENTS) flags |= CLIENT_MULTI_RESULTS;
-    flags |= ClientFlags | kFixedClientFlags | CLIENT_CONNECT_WITH_DB;
-    for (uint32_t bit : {CLIENT_COMPRESS, CLIENT_PROTOCOL_41, CLIENT_SSL}) {
-      if (!(ServerCapabilities & bit)) flags &= ~bit;
-    }
-    // Plain TCP only, and uncompressed: a server told CLIENT_COMPRESS would
-    // switch to a framing this client does not read.
-    flags &= ~(CLIENT_SSL | CLIENT_COMPRESS);
-    ClientFlags = flags;
-
-    SendLogin(user, password, database);
-    Authenticate(password);
   } catch (...) {
     FNet.CloseVio();
     throw;
   }
+}
+
+void TMySqlSession::ConnectOnce(const std::string& user, const std::string& password,
+                                const std::string& database, uint32_t client_flags,
+                                bool plugin_login) {
+  ServerStatus = SERVER_STATUS_AUTOCOMMIT;
+  std::unique_ptr<TMyVio> vio = MakeVio(Host, Port);
+  vio->SetTimeout(ConnectTimeout);
+  if (!vio->Connect()) {
+    throw EMySqlException(mysql_client::CR_CONN_HOST_ERROR, vio->LastError(),
+                          {Host, int64_t{vio->ConnectError()}});
+  }
+  FNet.SetVio(std::move(vio));
+  FNet.ResetSequence();
+  ReadGreeting();
+  HostInfo = Host + " via TCP/IP";
+
+  uint32_t flags = client_flags;
+  if (flags & CLIENT_MULTI_STATEMENTS) flags |= CLIENT_MULTI_RESULTS;
+  flags |= ClientFlags | kFixedClientFlags | CLIENT_CONNECT_WITH_DB;
+  for (uint32_t bit : {CLIENT_COMPRESS, CLIENT_PROTOCOL_41, CLIENT_SSL}) {
+    if (!(ServerCapabilities & bit)) flags &= ~bit;
+  }
+  // Uncompressed: a server told CLIENT_COMPRESS would switch to a framing
+  // this client does not read. CLIENT_SSL only once TLS has started.
+  flags &= ~(CLIENT_SSL | CLIENT_COMPRESS | CLIENT_PLUGIN_AUTH);
+  ClientFlags = flags;
+  // The SSL request announces what the login packet will: the server takes
+  // the plugin login from either.
+  const bool with_methods = plugin_login || GreetingNeedsPluginLogin();
+  if (with_methods) ClientFlags |= CLIENT_PLUGIN_AUTH;
+  StartTlsIfAsked();
+
+  if (with_methods) {
+    AuthenticateWithMethods(user, password, database);
+  } else {
+    SendLogin(user, SpecifiedAuthData(password), database, nullptr);
+    Authenticate(password);
+  }
+}
+
+std::string TMySqlSession::TlsVersion() const {
+  return FNet.Vio() ? FNet.Vio()->TlsVersion() : std::string();
+}
+
+// The SSL request: the first 32 bytes of a 4.1 login packet with
+// CLIENT_SSL, then TLS on the same connection.
+void TMySqlSession::StartTlsIfAsked() {
+  if (Tls.Mode == TMySslMode::Disabled) return;
+  if (!ServerOffersTls() || !(ServerCapabilities & CLIENT_PROTOCOL_41)) {
+    if (!SslRequired(Tls.Mode)) return;
+    throw EMySqlException(
+        mysql_client::CR_SSL_CONNECTION_ERROR,
+        "the server does not offer TLS (ssl mode " + std::string(SslModeName(Tls.Mode)) + ")");
+  }
+  ClientFlags |= CLIENT_SSL;
+  FNet.NewPacket();
+  FNet.WriteInt32(ClientFlags);
+  FNet.WriteInt32(kMaxPacketSize);
+  FNet.WriteByte(CharsetOption == "utf8" ? kCharsetUtf8 : kCharsetDefault);
+  FNet.WriteZeros(23);
+  FNet.Send();
+  std::string cause;
+  if (!FNet.Vio()->StartTls(Tls, cause)) {
+    throw EMySqlException(mysql_client::CR_SSL_CONNECTION_ERROR, cause);
+  }
+}
+
+// The plain login packet serves the native method and, through the
+// server's 254 request, the old one.
+bool TMySqlSession::GreetingNeedsPluginLogin() const {
+  if (!ServerHasPluginAuth() || !(ServerCapabilities & CLIENT_SECURE_CONNECTION) ||
+      !(ServerCapabilities & CLIENT_PROTOCOL_41)) {
+    return false;
+  }
+  return !GreetingMethod.empty() && GreetingMethod != "mysql_native_password" &&
+         GreetingMethod != "mysql_old_password";
 }
 
 void TMySqlSession::ReadGreeting() {
@@ -98,16 +166,41 @@ void TMySqlSession::ReadGreeting() {
     ServerCharset = in.ReadByte();
     ServerStatus = in.ReadInt16();
   }
+  ServerCapabilitiesHigh = 0;
+  GreetingMethod.clear();
   if (after_scramble >= 30) {
-    in.Skip(13);
+    ServerCapabilitiesHigh = in.ReadInt16();
+    const uint8_t data_length = in.ReadByte();
+    in.Skip(10);
     std::string_view rest = in.ReadBytes(std::min<size_t>(12, in.Remaining()));
     Scramble += rest;
     LongScramble = rest.size() == 12;
+    if (ServerHasPluginAuth() && LongScramble) {
+      // The scramble's second part is at least 13 bytes, its last one zero.
+      const size_t tail = std::max<size_t>(13, data_length > 8 ? data_length - 8u : 0u) - 12;
+      if (in.Remaining() >= tail) {
+        in.Skip(tail);
+        GreetingMethod = std::string(in.ReadZString());
+      }
+    }
   }
 }
 
-void TMySqlSession::SendLogin(const std::string& user, const std::string& password,
-                              const std::string& database) {
+std::string TMySqlSession::SpecifiedAuthData(const std::string& password) const {
+  if (ServerCapabilities & CLIENT_SECURE_CONNECTION) {
+    if (password.empty()) return std::string(1, '\0');
+    if (LongScramble) {
+      TSha1Digest token = Scramble41(password, Scramble);
+      return '\x14' + std::string(reinterpret_cast<const char*>(token.data()), 20);
+    }
+    return std::string("xxxxxxxx") + '\0';
+  }
+  if (!password.empty()) return ScrambleOld(password, Scramble);
+  return std::string(1, '\0');
+}
+
+void TMySqlSession::SendLogin(const std::string& user, std::string_view auth,
+                              const std::string& database, const std::string* method) {
   FNet.NewPacket();
   if (ServerCapabilities & CLIENT_PROTOCOL_41) {
     FNet.WriteInt32(ClientFlags);
@@ -119,22 +212,9 @@ void TMySqlSession::SendLogin(const std::string& user, const std::string& passwo
     FNet.WriteInt24(kMaxPacketSize & 0xFFFF);
   }
   FNet.WriteZString(user);
-  if (ServerCapabilities & CLIENT_SECURE_CONNECTION) {
-    if (password.empty()) {
-      FNet.WriteByte(0);
-    } else if (LongScramble) {
-      TSha1Digest token = Scramble41(password, Scramble);
-      FNet.WriteByte(20);
-      FNet.WriteBytes(std::string_view(reinterpret_cast<const char*>(token.data()), 20));
-    } else {
-      FNet.WriteZString("xxxxxxxx");
-    }
-  } else if (!password.empty()) {
-    FNet.WriteBytes(ScrambleOld(password, Scramble));
-  } else {
-    FNet.WriteByte(0);
-  }
+  FNet.WriteBytes(auth);
   if (ServerCapabilities & CLIENT_CONNECT_WITH_DB) FNet.WriteZString(database);
+  if (method) FNet.WriteZString(*method);
   FNet.Send();
 }
 
@@ -153,6 +233,46 @@ void TMySqlSession::Authenticate(const std::string& password) {
     FNet.ReadPacket();
   }
   // Anything else counts as accepted.
+}
+
+// A login announcing plugin logins: the first answer with the method the
+// greeting names (the native one when this client does not speak that),
+// then the server's switches and further packets until its OK.
+void TMySqlSession::AuthenticateWithMethods(const std::string& user, const std::string& password,
+                                            const std::string& database) {
+  constexpr int kMostRounds = 8;  // a server that never ends the login is refused
+  TAuthExchange::TSettings settings;
+  settings.Password = password;
+  settings.Secure = !TlsVersion().empty();
+  settings.PinnedKeyPem = ServerPublicKeyPem;
+  settings.GreetingScramble = Scramble;
+  TAuthExchange exchange(std::move(settings));
+  std::string method =
+      TAuthExchange::Speaks(GreetingMethod) ? GreetingMethod : std::string("mysql_native_password");
+  std::string first = exchange.Begin(method, Scramble);
+  if (first.size() > 250) {
+    // An encrypted password does not fit the packet's length byte: the
+    // native answer goes first and the server switches to its method.
+    method = "mysql_native_password";
+    first = exchange.Begin(method, Scramble);
+  }
+  SendLogin(user, static_cast<char>(first.size()) + first, database, &method);
+  for (int round = 0; round < kMostRounds; ++round) {
+    std::string_view reply = FNet.ReadPacket();
+    if (reply.empty()) throw EMySqlException(mysql_client::CR_MALFORMED_PACKET);
+    const auto kind = static_cast<uint8_t>(reply[0]);
+    if (kind == 0) return;
+    if (kind == kAuthSwitchRequest) {
+      const TAuthSwitch request = ReadAuthSwitch(reply);
+      FNet.SendPayload(exchange.Begin(request.Method, request.Data));
+    } else if (kind == kAuthMoreData) {
+      std::optional<std::string> answer = exchange.More(reply.substr(1));
+      if (answer) FNet.SendPayload(*answer);
+    } else {
+      throw EMySqlException(mysql_client::CR_MALFORMED_PACKET);
+    }
+  }
+  throw EMySqlException(mysql_client::CR_SERVER_HANDSHAKE_ERR);
 }
 
 void TMySqlSession::Close() {

@@ -17,6 +17,7 @@
 
 #include "mysql/my_net.h"
 #include "mysql/result_set.h"
+#include "mysql/ssl_mode.h"
 
 constexpr uint32_t CLIENT_LONG_PASSWORD = 1;
 constexpr uint32_t CLIENT_FOUND_ROWS = 2;
@@ -30,6 +31,7 @@ constexpr uint32_t CLIENT_TRANSACTIONS = 8192;
 constexpr uint32_t CLIENT_SECURE_CONNECTION = 32768;
 constexpr uint32_t CLIENT_MULTI_STATEMENTS = 65536;
 constexpr uint32_t CLIENT_MULTI_RESULTS = 131072;
+constexpr uint32_t CLIENT_PLUGIN_AUTH = 524288;
 
 constexpr uint16_t SERVER_STATUS_IN_TRANS = 1;
 constexpr uint16_t SERVER_STATUS_AUTOCOMMIT = 2;
@@ -52,8 +54,21 @@ class TMySqlSession {
   int ConnectTimeout = 0;
   int ReadTimeout = 0;
   std::string CharsetOption;
+  // TLS: with a mode other than Disabled and a greeting that offers TLS,
+  // the SSL request packet goes out and TLS starts before the login packet
+  // (whose sequence number is then 2). A greeting without TLS gets the
+  // plain login, or 2026 for the modes that require TLS.
+  TMyTlsSettings Tls;
+  // The server's RSA public key (PEM) for the full authentication of the
+  // SHA-256 methods without TLS; empty: asked of the server.
+  std::string ServerPublicKeyPem;
 
   // Connection phase; raises EMySqlException, leaving the transport closed.
+  // The login packet of the plain protocol comes first; when the server
+  // refuses it for the account's method (1251) the session connects once
+  // more announcing plugin logins and follows the server's method switch,
+  // as it does at once when the greeting names a method that packet cannot
+  // serve.
   void Connect(const std::string& host, const std::string& user, const std::string& password,
                const std::string& database, int port, uint32_t client_flags);
   // Quit command (unless already sent), then the transport is closed; a
@@ -80,6 +95,11 @@ class TMySqlSession {
   int NextResult();
   bool MoreResults() const { return (ServerStatus & SERVER_MORE_RESULTS_EXISTS) != 0; }
 
+  // The TLS protocol version of the session ("TLSv1.3"), "" when plain.
+  std::string TlsVersion() const;
+  // The greeting offered TLS (known once a greeting was read).
+  bool ServerOffersTls() const { return (ServerCapabilities & CLIENT_SSL) != 0; }
+
   bool Protocol41() const {
     return (ClientFlags & CLIENT_PROTOCOL_41) && (ServerCapabilities & CLIENT_PROTOCOL_41);
   }
@@ -98,6 +118,8 @@ class TMySqlSession {
   int Port = 0;
   uint32_t ClientFlags = 0;
   uint16_t ServerCapabilities = 0;
+  uint16_t ServerCapabilitiesHigh = 0;  // the upper 16 bits, when the greeting has them
+  std::string GreetingMethod;           // the login method the greeting names, if any
   uint8_t ServerCharset = 0;
   uint16_t ServerStatus = SERVER_STATUS_AUTOCOMMIT;
   uint32_t ConnectionId = 0;
@@ -111,9 +133,23 @@ class TMySqlSession {
   bool Closed = false;
 
  private:
+  void ConnectOnce(const std::string& user, const std::string& password,
+                   const std::string& database, uint32_t client_flags, bool plugin_login);
   void ReadGreeting();
-  void SendLogin(const std::string& user, const std::string& password, const std::string& database);
+  void StartTlsIfAsked();
+  bool GreetingNeedsPluginLogin() const;
+  bool ServerHasPluginAuth() const {
+    return (ServerCapabilitiesHigh & (CLIENT_PLUGIN_AUTH >> 16)) != 0;
+  }
+  // The login packet: `auth` is the authentication data as it is written
+  // (length byte included where the form has one); `method` is named after
+  // the database for a plugin login.
+  void SendLogin(const std::string& user, std::string_view auth, const std::string& database,
+                 const std::string* method);
+  std::string SpecifiedAuthData(const std::string& password) const;
   void Authenticate(const std::string& password);
+  void AuthenticateWithMethods(const std::string& user, const std::string& password,
+                               const std::string& database);
   void ReadOk(std::string_view packet);
   void ReadColumnDefinitions(uint64_t count);
   void ReadEndOfData(std::string_view packet);

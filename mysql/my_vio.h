@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "mysql/ssl_mode.h"
 #include "platform/socket_error.h"
 
 class TMyVio {
@@ -30,6 +31,17 @@ class TMyVio {
   // Sends every byte; returns how many went out (fewer on failure).
   virtual size_t Write(const char* data, size_t n) = 0;
   virtual void Close() = 0;
+  // Speaks TLS from now on (the SSL request packet has gone out), checking
+  // the server's certificate as `tls.Mode` says. False with `cause` set (in
+  // English) when the handshake or the check fails, or the transport has
+  // no TLS.
+  virtual bool StartTls(const TMyTlsSettings& tls, std::string& cause) {
+    (void)tls;
+    cause = "this transport has no TLS";
+    return false;
+  }
+  // The TLS protocol version ("TLSv1.3"), "" while plain.
+  virtual std::string TlsVersion() const { return std::string(); }
   virtual const std::string& LastError() const = 0;
   // The socket error number of a failed Connect, for the message head
   // ("connection refused" where a transport has none of its own).

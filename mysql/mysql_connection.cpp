@@ -4,8 +4,10 @@
 
 #include <cctype>
 
+#include "mysql/client_errors.h"
 #include "mysql/db_errors.h"
 #include "mysql/mysql_api.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
@@ -49,10 +51,22 @@ void TMySQLConnection::Connect(const TMySQLConnectSettings& settings) {
     }
     std::string host = settings.Server.substr(0, settings.Server.find(','));
     if (host.empty()) host = "localhost";
-    if (!FEngine.mysql_real_connect(*FSession, host, user, password, settings.Database,
-                                    settings.Port, std::string(), kRequestedFlags)) {
-      RaiseLastError();
+    FSession->Tls = settings.Tls;
+    if (!settings.ServerPublicKeyFile.empty()) {
+      try {
+        FSession->ServerPublicKeyPem = platform::ReadWholeFile(settings.ServerPublicKeyFile);
+      } catch (const platform::EFileError& error) {
+        throw EMyError(mysql_client::CR_AUTH_PLUGIN_ERR, "Server public key " +
+                                                             settings.ServerPublicKeyFile +
+                                                             " cannot be read: " + error.what());
+      }
     }
+    FServerOfferedTls = false;
+    const bool connected =
+        FEngine.mysql_real_connect(*FSession, host, user, password, settings.Database,
+                                   settings.Port, std::string(), kRequestedFlags) != nullptr;
+    FServerOfferedTls = FSession->ServerOffersTls();
+    if (!connected) RaiseLastError();
     FServerVersion = FEngine.mysql_get_server_info(*FSession);
     ParseServerVersion();
     SendCharsetStatement(settings);
@@ -86,6 +100,10 @@ void TMySQLConnection::ParseServerVersion() {
   std::string minor = DigitRun(v, dot + 1);
   FMinor = platform::TextToInt(minor);
   platform::TextToInt(DigitRun(v, dot + 1 + minor.size() + 1));  // raises: no release number
+}
+
+std::string TMySQLConnection::TlsVersion() const {
+  return FSession ? FSession->TlsVersion() : std::string();
 }
 
 void TMySQLConnection::Disconnect() {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "mysql/my_session.h"
+#include "mysql/ssl_mode.h"
 
 class TMySQLAPIDirect;
 
@@ -28,6 +29,8 @@ struct TMySQLConnectSettings {
   std::string Username;
   std::string Password;
   std::string Server;
+  TMyTlsSettings Tls;
+  std::string ServerPublicKeyFile;  // PEM; empty: asked of the server when needed
 };
 
 class TMySQLConnection {
@@ -44,6 +47,11 @@ class TMySQLConnection {
   void Disconnect();
   bool Connected() const { return FSession != nullptr; }
   const std::string& ServerVersion() const { return FServerVersion; }
+  // The open session's TLS version ("TLSv1.3"), "" when plain or closed.
+  std::string TlsVersion() const;
+  // Whether the last greeting read, of this or a failed connect, offered
+  // TLS; false before any greeting.
+  bool ServerOfferedTls() const { return FServerOfferedTls; }
 
   // Selects the default database of the open session.
   void SelectDatabase(const std::string& database);
@@ -76,6 +84,7 @@ class TMySQLConnection {
   std::unique_ptr<TMySqlSession> FSession;
   std::string FServerVersion;
   int FMajor = 0, FMinor = 0;
+  bool FServerOfferedTls = false;
 };
 
 // True for the error codes after which the session is dropped.

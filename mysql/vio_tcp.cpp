@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "mysql/client_errors.h"
+#include "platform/tls_trust.h"
 
 namespace {
 
@@ -141,6 +142,15 @@ size_t TVioTcp::Write(const char* data, size_t n) {
     done += static_cast<size_t>(sent);
   }
   return done;
+}
+
+bool TVioTcp::StartTls(const TMyTlsSettings& tls, std::string& cause) {
+  platform::TTlsVerify verify = platform::TTlsVerify::None;
+  if (tls.Mode == TMySslMode::VerifyCa) verify = platform::TTlsVerify::Chain;
+  if (tls.Mode == TMySslMode::VerifyIdentity) verify = platform::TTlsVerify::Identity;
+  // The context keeps what it needs once the session has it.
+  platform::TTlsTrust trust(verify == platform::TTlsVerify::None ? std::string() : tls.CaFile);
+  return FEndpoint.StartTls(trust, FHost, cause, verify);
 }
 
 void TVioTcp::Close() {

@@ -40,6 +40,10 @@ class TVioTcp final : public TMyVio {
   size_t Write(const char* data, size_t n) override;
   // Shuts the socket down both ways and closes it.
   void Close() override;
+  // TLS on the connected socket; the CA file (or the system's store) is
+  // loaded for the check.
+  bool StartTls(const TMyTlsSettings& tls, std::string& cause) override;
+  std::string TlsVersion() const override { return FEndpoint.TlsVersion(); }
 
   const std::string& LastError() const override { return FLastError; }
   // 10061 refused, 11001 unknown host, 10060 timed out, 10049 a bad port...

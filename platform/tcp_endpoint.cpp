@@ -257,7 +257,12 @@ ssize_t TTcpEndpoint::RawReceive(char* dest, size_t n) {
 
 bool TTcpEndpoint::Secure() const { return FTls != nullptr; }
 
-bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::string& cause) {
+std::string TTcpEndpoint::TlsVersion() const {
+  return FTls ? std::string(SSL_get_version(FTls->Ssl)) : std::string();
+}
+
+bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::string& cause,
+                            TTlsVerify verify) {
   SSL_CTX* context = nullptr;
   try {
     context = trust.Context();
@@ -280,12 +285,17 @@ bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::stri
   BIO* bio = BIO_new(tls->Method);
   BIO_set_data(bio, this);
   SSL_set_bio(tls->Ssl, bio, bio);
-  if (IsDottedQuad(host)) {
-    X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls->Ssl), host.c_str());
-  } else {
-    SSL_set_tlsext_host_name(tls->Ssl, host.c_str());
-    SSL_set1_host(tls->Ssl, host.c_str());
+  if (!IsDottedQuad(host)) SSL_set_tlsext_host_name(tls->Ssl, host.c_str());
+  if (verify == TTlsVerify::None) {
+    SSL_set_verify(tls->Ssl, SSL_VERIFY_NONE, nullptr);
+  } else if (verify == TTlsVerify::Identity) {
+    if (IsDottedQuad(host)) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls->Ssl), host.c_str());
+    } else {
+      SSL_set1_host(tls->Ssl, host.c_str());
+    }
   }
+  ClearBuffer();
   FWsa = 0;
   FLimitExpired = false;
   ERR_clear_error();
@@ -295,7 +305,7 @@ bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::stri
   }
   const long verified = SSL_get_verify_result(tls->Ssl);
   const std::string reason = QueuedReason();
-  if (verified != X509_V_OK) {
+  if (verify != TTlsVerify::None && verified != X509_V_OK) {
     cause =
         std::string("certificate verify failed (") + X509_verify_cert_error_string(verified) + ")";
   } else if (FLimitExpired) {

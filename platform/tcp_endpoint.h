@@ -22,6 +22,15 @@ namespace platform {
 
 class TTlsTrust;
 
+// How much of the peer's certificate StartTls checks. The HTTP client always
+// checks everything (Identity); a database source may ask for less, as its
+// operators know from the database's own clients.
+enum class TTlsVerify {
+  None,     // encrypted, certificate not checked
+  Chain,    // the chain checked against the trust store
+  Identity  // the chain, and the host name or address against the certificate
+};
+
 // What part of opening a connection failed.
 enum class TConnectFailure {
   None,
@@ -52,12 +61,16 @@ class TTcpEndpoint {
 
   // Speaks TLS 1.2 or newer from now on: sends the host as SNI (a name, not
   // an address), verifies the peer's chain against `trust` and the host
-  // against the certificate. Nothing else is sent before it succeeds. False
-  // with `cause` set (the reason in English, for example "certificate verify
-  // failed (hostname mismatch)") when the handshake or the check fails; the
-  // receive limit bounds the handshake.
-  bool StartTls(TTlsTrust& trust, const std::string& host, std::string& cause);
+  // against the certificate (less when `verify` says so). Nothing else is
+  // sent before it succeeds. False with `cause` set (the reason in English,
+  // for example "certificate verify failed (hostname mismatch)") when the
+  // handshake or the check fails; the receive limit bounds the handshake.
+  // Bytes already in the read-ahead buffer are dropped.
+  bool StartTls(TTlsTrust& trust, const std::string& host, std::string& cause,
+                TTlsVerify verify = TTlsVerify::Identity);
   bool Secure() const;
+  // The protocol version spoken, e.g. "TLSv1.3"; "" while plain.
+  std::string TlsVersion() const;
 
   bool IsOpen() const { return FSocket >= 0; }
   // Limits in milliseconds, 0 or less: none. Kept across connects.

@@ -4,8 +4,10 @@
 #include <exception>
 #include <functional>
 
+#include "mysql/db_errors.h"
 #include "platform/numbers.h"
 #include "platform/text_list.h"
+#include "source/connect_failure.h"
 #include "source/ext_id.h"
 #include "source/json_escape.h"
 #include "source/object_filter.h"
@@ -40,6 +42,10 @@ void TDbReader::SetOptions(const TDBoptions& options) {
   FConnection.SetPassword(options.Password);
   FConnection.Options().SetCharset(options.Charset);
   FConnection.SetPort(options.Port);
+  FConnection.SetSslMode(options.SslMode);
+  FConnection.SetSslCaFile(options.CaFile);
+  FConnection.SetServerPublicKeyFile(options.ServerPublicKeyFile);
+  FUser = options.User;
   FFilter = BuildFilter(options.ObjectList);
 }
 
@@ -52,10 +58,22 @@ bool TDbReader::Connect(std::string& error_message) {
   try {
     FConnection.Connect();
     return FConnection.Connected();
+  } catch (const EMyError& error) {
+    TConnectContext context;
+    context.SslMode = FConnection.SslMode();
+    context.User = FUser;
+    context.ServerOfferedTls = FConnection.ServerOfferedTls();
+    error_message = ConnectFailureText(error.ErrorCode(), error.what(), context);
+    return false;
   } catch (const std::exception& error) {
     error_message = error.what();
     return false;
   }
+}
+
+std::string TDbReader::SecurityDescription() const {
+  return ::SecurityDescription(FConnection.SslMode(), FConnection.TlsVersion(),
+                               FConnection.ServerOfferedTls());
 }
 
 void TDbReader::Disconnect() { FConnection.Disconnect(); }

@@ -37,8 +37,12 @@ class TDbReader {
   void SetOptions(const TDBoptions& options);
   // True when the session is open; false on any error.
   bool Connect();
-  // The same, with the database client's message when it fails.
+  // The same, with the operator's text when it fails (connect_failure.h:
+  // the database's message on one line, its number and SQLSTATE, a hint).
   bool Connect(std::string& error_message);
+  // How the open connection is protected (connect_failure.h,
+  // SecurityDescription); English, for the console.
+  std::string SecurityDescription() const;
   // The longest silence of the server while a statement runs, in seconds
   // (kCommandTimeout unless changed): a server that stops answering fails
   // the statement, and the run goes on, instead of holding the run for good.
@@ -103,5 +107,6 @@ class TDbReader {
   std::unique_ptr<TMgrList> FInstallers;  // null until first needed
   std::unique_ptr<TPgrList> FTeams;       // null until first needed
   std::string FFilter;
+  std::string FUser;
   int32_t FFailedStatements = 0;
 };

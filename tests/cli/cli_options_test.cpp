@@ -94,7 +94,14 @@ TEST(CliOptions, HelpListsEveryOption) {
                              "--check",
                              "--resume",
                              "--resend-uncertain",
-                             "--mapping"}) {
+                             "--mapping",
+                             "--db-ssl-mode",
+                             "verify-identity",
+                             "--db-ca-file",
+                             "--db-server-public-key",
+                             "--guard-passwords",
+                             "client_ed25519",
+                             "caching_sha2_password"}) {
     EXPECT_NE(result.Stdout.find(option), std::string::npos) << option;
   }
 }
@@ -127,4 +134,31 @@ TEST(CliOptions, VersionNamesTheProgramAndItsVersion) {
   const auto result = RunCli({"--version"});
   EXPECT_EQ(result.ExitStatus, 0);
   EXPECT_EQ(result.Stdout, "halvex-export-cli " HALVEX_VERSION "\n");
+}
+
+TEST(CliOptions, SourceProtectionOptionsThatCannotWorkAreRefusedByName) {
+  clitest::TScratchDir dir;
+  const std::string empty_pem = dir / "empty.pem";
+  std::ofstream(empty_pem) << "no certificate here\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--db-ssl-mode", "sometimes"},
+       "--db-ssl-mode: disabled, preferred, required, verify-ca or verify-identity\n"},
+      {{"--db-ssl-mode", "required", "--db-ca-file", empty_pem},
+       "--db-ca-file: only with --db-ssl-mode verify-ca or verify-identity\n"},
+      {{"--db-ca-file", empty_pem}, "--db-ca-file " + empty_pem + ": holds no PEM certificate\n"},
+      {{"--db-server-public-key", empty_pem},
+       "--db-server-public-key " + empty_pem +
+           ": holds no RSA public key in PEM (BEGIN PUBLIC KEY)\n"},
+      {{"--guard-passwords", dir.Path()},
+       "--guard-passwords " + dir.Path() + ": cannot be read (Is a directory)\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.ExitStatus, 2) << c.args[0];
+    EXPECT_EQ(result.Stderr, c.message);
+    EXPECT_EQ(result.Stdout, "");
+  }
 }

@@ -24,6 +24,10 @@ std::string ShellQuoted(const std::string& text) {
 
 TMariaDbEnv MariaDbEnv() { return MariaDbEnv(EnvFilePath()); }
 
+TMariaDbEnv TlsMariaDbEnv() { return MariaDbEnv(HALVEX_MARIADB_TLS_ENV_FILE); }
+
+std::string TlsMariaDbCaFile() { return TlsMariaDbEnv().Dir + "/tls/ca.pem"; }
+
 TMariaDbEnv MariaDbEnv(const std::string& path) {
   std::ifstream in(path);
   if (!in) {

@@ -2,7 +2,8 @@
 // test run (the `mariadb` CTest fixture), read from its env file: the file
 // named by the environment variable HALVEX_MARIADB_ENV, else the build's
 // own mariadb/env. Accounts: root / "quietlamp", halvex_empty (no password),
-// halvex_old / "oldpass" (pre-4.1 hash).
+// halvex_old / "oldpass" (pre-4.1 hash), halvex_ed25519 / "edpass" (ed25519),
+// halvex_tls / "tlspass" (REQUIRE SSL), halvex_socket (unix_socket only).
 #pragma once
 
 #include <string>
@@ -15,6 +16,11 @@ struct TMariaDbEnv {
   std::string Socket;
   std::string Dir;
 };
+
+// The server of the `mariadb_tls` fixture (scripts/mariadb start --tls), and
+// its CA certificate file.
+TMariaDbEnv TlsMariaDbEnv();
+std::string TlsMariaDbCaFile();
 
 // Raises std::runtime_error naming the file when it is missing or lacks a
 // port, so a test that needs the server fails instead of passing unseen.

@@ -9,8 +9,21 @@ add_test(NAME mariadb_stop
   COMMAND ${PROJECT_SOURCE_DIR}/scripts/mariadb stop --dir ${HALVEX_MARIADB_DIR})
 set_tests_properties(mariadb_stop PROPERTIES FIXTURES_CLEANUP mariadb LABELS mariadb TIMEOUT 60)
 
+# A second private MariaDB that offers TLS, with certificates made at its
+# start (scripts/mariadb start --tls): the `mariadb_tls` fixture.
+set(HALVEX_MARIADB_TLS_DIR ${CMAKE_BINARY_DIR}/mariadb-tls)
+add_test(NAME mariadb_tls_start
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/mariadb start --dir ${HALVEX_MARIADB_TLS_DIR} --tls)
+# Started after the first one: two servers starting at once could pick the same free port.
+set_tests_properties(mariadb_tls_start PROPERTIES FIXTURES_SETUP mariadb_tls LABELS mariadb TIMEOUT 120
+  DEPENDS mariadb_start)
+add_test(NAME mariadb_tls_stop
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/mariadb stop --dir ${HALVEX_MARIADB_TLS_DIR})
+set_tests_properties(mariadb_tls_stop PROPERTIES FIXTURES_CLEANUP mariadb_tls LABELS mariadb TIMEOUT 60)
+
 target_sources(halvex_testsupport PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mariadb_env.cpp
                                           ${CMAKE_CURRENT_LIST_DIR}/private_mariadb.cpp)
 target_compile_definitions(halvex_testsupport PRIVATE
   HALVEX_MARIADB_ENV_FILE="${HALVEX_MARIADB_DIR}/env"
+  HALVEX_MARIADB_TLS_ENV_FILE="${HALVEX_MARIADB_TLS_DIR}/env"
   HALVEX_MARIADB_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/mariadb")

@@ -1,0 +1,219 @@
+// The source connection against real MariaDB servers: one that offers TLS
+// with certificates made at its start (the `mariadb_tls` fixture), and the
+// plain one of the `mariadb` fixture. TLS modes, the certificate checks,
+// accounts that require TLS, a server that requires secure transport, and
+// the ed25519 login method.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "mysql/db_errors.h"
+#include "mysql/my_connection.h"
+#include "mysql/my_query.h"
+#include "tests/mysql/mariadb_test_support.h"
+#include "tests/mysql/raised.h"
+#include "tests/support/mariadb_env.h"
+
+namespace {
+
+void PointAtTlsServer(TMyConnection& connection, const std::string& user,
+                      const std::string& password, const std::string& host = "127.0.0.1") {
+  const testsupport::TMariaDbEnv env = testsupport::TlsMariaDbEnv();
+  connection.SetServer(host);
+  connection.SetPort(env.Port);
+  connection.SetUsername(user);
+  connection.SetPassword(password);
+  connection.SetDatabase("velmora");
+  connection.Options().SetCharset("cp1251");
+}
+
+std::string One(TMyConnection& connection, const std::string& sql) {
+  TMyQuery query;
+  query.SetConnection(&connection);
+  query.SQL.SetText(sql);
+  query.Execute();
+  return query.AtEnd() ? std::string() : query.Fields[0].AsString();
+}
+
+// Every column of every row as text, one line per row.
+std::vector<std::string> Rows(TMyConnection& connection, const std::string& sql) {
+  TMyQuery query;
+  query.SetConnection(&connection);
+  query.SQL.SetText(sql);
+  query.Execute();
+  std::vector<std::string> rows;
+  for (; !query.AtEnd(); query.NextRow()) {
+    std::string row;
+    for (int i = 0; i < query.Fields.Count(); ++i) row += query.Fields[i].AsString() + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The session's cipher as the server sees it: "" over plain TCP.
+std::string ServerSideCipher(TMyConnection& connection) {
+  TMyQuery query;
+  query.SetConnection(&connection);
+  query.SQL.SetText("SHOW SESSION STATUS LIKE 'Ssl_cipher'");
+  query.Execute();
+  return query.Fields[1].AsString();
+}
+
+std::string WriteOtherCa() {
+  const std::string dir = testsupport::TlsMariaDbEnv().Dir + "/other-ca";
+  const std::string line = "mkdir -p '" + dir + "' && openssl req -x509 -newkey rsa:2048 -nodes " +
+                           "-days 1 -subj /CN=other-ca -keyout '" + dir + "/key.pem' -out '" + dir +
+                           "/ca.pem' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(line.c_str()), 0);
+  return dir + "/ca.pem";
+}
+
+TEST(MariaDbTls, EachModeOnATlsServerReadsTheSameRowsAsPlainTcp) {
+  const std::string sql = "SELECT * FROM obj ORDER BY id";
+  TMyConnection plain;
+  PointAtTlsServer(plain, "root", "quietlamp");
+  plain.SetSslMode(TMySslMode::Disabled);
+  const std::vector<std::string> expected = Rows(plain, sql);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(plain.TlsVersion(), "");
+  EXPECT_EQ(ServerSideCipher(plain), "");
+
+  struct TCase {
+    TMySslMode Mode;
+    const char* Host;
+    bool WithCa;
+  } cases[] = {{TMySslMode::Preferred, "127.0.0.1", false},
+               {TMySslMode::Required, "127.0.0.1", false},
+               {TMySslMode::VerifyCa, "127.0.0.1", true},
+               {TMySslMode::VerifyIdentity, "127.0.0.1", true},
+               {TMySslMode::VerifyIdentity, "localhost", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(SslModeName(c.Mode)) + " to " + c.Host);
+    TMyConnection connection;
+    PointAtTlsServer(connection, "root", "quietlamp", c.Host);
+    connection.SetSslMode(c.Mode);
+    if (c.WithCa) connection.SetSslCaFile(testsupport::TlsMariaDbCaFile());
+    EXPECT_EQ(Rows(connection, sql), expected);
+    EXPECT_EQ(connection.TlsVersion().rfind("TLSv1.", 0), 0u) << connection.TlsVersion();
+    EXPECT_NE(ServerSideCipher(connection), "");
+    EXPECT_EQ(One(connection, "SELECT @@character_set_client"), "cp1251");
+  }
+}
+
+TEST(MariaDbTls, ACertificateFromAnotherCaOrWithoutTheCaIsRefusedBeforeTheLogin) {
+  const std::string other_ca = WriteOtherCa();
+  for (const std::string& ca : {other_ca, std::string()}) {
+    SCOPED_TRACE(ca.empty() ? "system store" : ca);
+    TMyConnection connection;
+    PointAtTlsServer(connection, "root", "quietlamp");
+    connection.SetSslMode(TMySslMode::VerifyIdentity);
+    connection.SetSslCaFile(ca);
+    if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
+      EXPECT_EQ(e->ErrorCode(), 2026);
+      EXPECT_NE(std::string(e->what()).find("certificate verify failed"), std::string::npos)
+          << e->what();
+    }
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
+TEST(MariaDbTls, RequiredAgainstAServerWithoutTlsIsRefused) {
+  for (TMySslMode mode : {TMySslMode::Required, TMySslMode::VerifyIdentity}) {
+    TMyConnection connection;
+    mysqltest::Configure(connection, "root", "quietlamp", "");
+    connection.SetSslMode(mode);
+    if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
+      EXPECT_EQ(e->ErrorCode(), 2026);
+      EXPECT_NE(std::string(e->what()).find("does not offer TLS"), std::string::npos) << e->what();
+    }
+    EXPECT_FALSE(connection.ServerOfferedTls());
+  }
+  // Preferred falls back to the plain login there.
+  TMyConnection connection;
+  mysqltest::Configure(connection, "root", "quietlamp", "");
+  connection.SetSslMode(TMySslMode::Preferred);
+  EXPECT_EQ(One(connection, "SELECT 1"), "1");
+  EXPECT_EQ(connection.TlsVersion(), "");
+}
+
+TEST(MariaDbTls, AnAccountThatRequiresTlsLogsInOnlyOverTls) {
+  TMyConnection connection;
+  PointAtTlsServer(connection, "halvex_tls", "tlspass");
+  connection.SetSslMode(TMySslMode::Preferred);
+  EXPECT_EQ(One(connection, "SELECT CURRENT_USER()"), "halvex_tls@%");
+
+  TMyConnection plain;
+  PointAtTlsServer(plain, "halvex_tls", "tlspass");
+  plain.SetSslMode(TMySslMode::Disabled);
+  if (auto e = mysqltest::Raised<EMyError>([&] { plain.Connect(); })) {
+    EXPECT_EQ(e->ErrorCode(), 1045);
+  }
+  EXPECT_TRUE(plain.ServerOfferedTls());
+}
+
+TEST(MariaDbTls, AServerThatRequiresSecureTransportRefusesPlainTcpOnly) {
+  TMyConnection root;
+  PointAtTlsServer(root, "root", "quietlamp");
+  root.SetSslMode(TMySslMode::Required);
+  mysqltest::Run(root, "SET GLOBAL require_secure_transport = ON");
+  struct TRestore {
+    TMyConnection& Root;
+    ~TRestore() { mysqltest::Run(Root, "SET GLOBAL require_secure_transport = OFF"); }
+  } restore{root};
+
+  TMyConnection plain;
+  PointAtTlsServer(plain, "root", "quietlamp");
+  plain.SetSslMode(TMySslMode::Disabled);
+  // MariaDB gives the refusal of a wrong password: the reader's hint names both.
+  if (auto e = mysqltest::Raised<EMyError>([&] { plain.Connect(); })) {
+    EXPECT_EQ(e->ErrorCode(), 1045) << e->what();
+  }
+  TMyConnection secure;
+  PointAtTlsServer(secure, "root", "quietlamp");
+  secure.SetSslMode(TMySslMode::Preferred);
+  EXPECT_EQ(One(secure, "SELECT 1"), "1");
+}
+
+TEST(MariaDbTls, AnEd25519AccountLogsInWithItsPasswordOnly) {
+  struct TCase {
+    bool Tls;
+    TMySslMode Mode;
+  } cases[] = {{false, TMySslMode::Disabled}, {true, TMySslMode::Preferred}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Tls ? "TLS server" : "plain server");
+    const auto point = [&](TMyConnection& connection, const std::string& password) {
+      if (c.Tls) {
+        PointAtTlsServer(connection, "halvex_ed25519", password);
+      } else {
+        mysqltest::Configure(connection, "halvex_ed25519", password, "");
+      }
+      connection.SetSslMode(c.Mode);
+    };
+    TMyConnection connection;
+    point(connection, "edpass");
+    EXPECT_EQ(One(connection, "SELECT CURRENT_USER()"), "halvex_ed25519@%");
+    EXPECT_EQ(One(connection, "SELECT @@character_set_client"), "cp1251");
+
+    TMyConnection wrong;
+    point(wrong, "edpasS");
+    if (auto e = mysqltest::Raised<EMyError>([&] { wrong.Connect(); })) {
+      EXPECT_EQ(e->ErrorCode(), 1045);
+      EXPECT_NE(std::string(e->what()).find("Access denied for user 'halvex_ed25519'"),
+                std::string::npos)
+          << e->what();
+    }
+  }
+}
+
+TEST(MariaDbTls, AnAccountOfTheLocalSocketIsRefusedOverTcp) {
+  TMyConnection connection;
+  mysqltest::Configure(connection, "halvex_socket", "", "");
+  if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
+    EXPECT_EQ(e->ErrorCode(), 1698) << e->what();
+  }
+}
+
+}  // namespace
