@@ -117,30 +117,25 @@ int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& l
     }
   }
   const TRunSettings settings = RunSettingsOf(options);
-  if (!options.SyncLog.empty()) {
+  // A resume or a sync takes up the migration its log leads to.
+  const bool sync = !options.SyncLog.empty();
+  const std::string& earlier_log = sync ? options.SyncLog : options.ResumeLog;
+  if (!earlier_log.empty()) {
     std::unique_ptr<TMigrationStore> store;
     try {
-      store = OpenMigration(options.SyncLog, settings);
+      store = OpenMigration(earlier_log, settings);
     } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
-      std::fprintf(stderr, "halvex-export-cli: cannot sync: %s\n", error.what());
+      std::fprintf(stderr, "halvex-export-cli: cannot %s: %s\n", sync ? "sync" : "resume",
+                   error.what());
       return 2;
     }
     log_file = FreeLogFileName(log_file);
     run.SetSettings(settings);
-    run.SetSync(std::move(store), AbsoluteName(options.SyncLog));
-    return 0;
-  }
-  if (!options.ResumeLog.empty()) {
-    std::unique_ptr<TMigrationStore> store;
-    try {
-      store = OpenMigration(options.ResumeLog, settings);
-    } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
-      std::fprintf(stderr, "halvex-export-cli: cannot resume: %s\n", error.what());
-      return 2;
+    if (sync) {
+      run.SetSync(std::move(store), AbsoluteName(earlier_log));
+    } else {
+      run.SetResume(std::move(store), AbsoluteName(earlier_log));
     }
-    log_file = FreeLogFileName(log_file);
-    run.SetSettings(settings);
-    run.SetResume(std::move(store), AbsoluteName(options.ResumeLog));
     return 0;
   }
   // A first run keeps the migration's state beside its log.

@@ -29,17 +29,11 @@ bool UpdateObject(TApiClient& api, const TObjectData& object, const TObjectUpdat
       done.LinksAdded = true;
     }
     if (update.MapAgain) {
-      TUploadJournal journal;
-      journal.Answered = [&] {
-        if (store) store->StepAnswered(object.Id, TObjectStep::Upload);
+      TUploadJournal journal = StateUploadJournal(store, object);
+      journal.Answered = [&, answered = std::move(journal.Answered)] {
+        if (answered) answered();
         done.MapSent = true;
       };
-      if (store) {
-        journal.Sending = [&](const std::string& digest) {
-          store->UploadAcceptReached();
-          store->StepSending(object.Id, TObjectStep::Upload, object.MapFile, digest);
-        };
-      }
       UploadPicture(api, "restapi/pictures/upload/", object.MapFile, outcome.NewId,
                     target.MapsFolder, journal);
     }

@@ -5,6 +5,7 @@
 // search; a sync that breaks is finished from its own log without a
 // request twice; what does not fit is refused before anything is sent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,7 +17,8 @@ namespace {
 
 using namespace clitest;  // the harness is what these tests speak
 
-const std::string kSyncDb = "velmora_sync";
+// Tests run side by side, each in a process of its own: a database each.
+const std::string kSyncDb = "velmora_sync_" + std::to_string(::getpid());
 
 // The source after the migration: a new object with an id below existing
 // ones, an address changed, an owner renamed, a team link added, an object
