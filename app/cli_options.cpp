@@ -53,7 +53,8 @@ const TOptionName kOptionNames[] = {{"--db-host", true},
                                     {"--db-server-public-key", true},
                                     {"--guard-passwords", true},
                                     {"--status", true},
-                                    {"--maps-folder", true}};
+                                    {"--maps-folder", true},
+                                    {"--sync", true}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {
@@ -228,6 +229,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   if (auto it = given.find("--resume"); it != given.end()) options.ResumeLog = it->second;
   if (auto it = given.find("--mapping"); it != given.end()) options.MappingFile = it->second;
   if (auto it = given.find("--status"); it != given.end()) options.StatusLog = it->second;
+  if (auto it = given.find("--sync"); it != given.end()) options.SyncLog = it->second;
   if (auto it = given.find("--maps-folder"); it != given.end()) {
     if (it->second.empty()) throw ECliOptionError("--maps-folder: the folder name is empty");
     options.MapsFolder = it->second;
@@ -239,8 +241,11 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   if (options.CheckOnly && (!options.ResumeLog.empty() || !options.MappingFile.empty())) {
     throw ECliOptionError("--check sends nothing: it takes neither --resume nor --mapping");
   }
-  if (options.ResendUncertain && options.ResumeLog.empty()) {
-    throw ECliOptionError("--resend-uncertain: only with --resume");
+  if (!options.SyncLog.empty() && !options.ResumeLog.empty()) {
+    throw ECliOptionError("--sync and --resume do not go together: --sync finishes what it can");
+  }
+  if (options.ResendUncertain && options.ResumeLog.empty() && options.SyncLog.empty()) {
+    throw ECliOptionError("--resend-uncertain: only with --resume or --sync");
   }
   return options;
 }
@@ -291,8 +296,14 @@ std::string CliUsage() {
       "                        contacting no platform; the summary is the one a run\n"
       "                        would write\n"
       "  --resume LOG          finish the migration that the run which wrote LOG began\n"
-      "  --resend-uncertain    with --resume: send again the objects whose create\n"
-      "                        got no answer (they may then exist twice)\n"
+      "  --sync LOG            bring the platform up to date with the source, from\n"
+      "                        the state of the migration whose newest log is LOG:\n"
+      "                        new objects created, changed cards saved again, links\n"
+      "                        to new teams added, changed route maps sent again;\n"
+      "                        what the platform cannot change is named, not sent\n"
+      "                        (with --check: the plan only, no request at all)\n"
+      "  --resend-uncertain    with --resume or --sync: send again the objects whose\n"
+      "                        create got no answer (they may then exist twice)\n"
       "  --mapping FILE        write id,ext_id,marivon_id,status per object (CSV)\n"
       "  --status LOG          print the state of the migration whose newest log is\n"
       "                        LOG (objects done, broken off, uncertain, never sent;\n"
@@ -326,7 +337,8 @@ std::string CliUsage() {
       "Standard error names the log file at the start, and says so when the\n"
       "log file could not take every line.\n"
       "Exit status: 0 the run went through every object and wrote its summary (with\n"
-      "--resume: every object is exported; with --check: the objects could be read);\n"
+      "--resume: every object is exported; with --sync: every object that can be\n"
+      "brought up to date is; with --check: the objects could be read);\n"
       "1 it stopped early (objects group or guard step, Ctrl-C, lost connection,\n"
       "objects not readable, a resume refused), ended by an error, or its log file\n"
       "misses lines; 2 invalid options, a password, CA, key or guard passwords file\n"

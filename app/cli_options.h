@@ -37,12 +37,13 @@ struct TCliOptions {
   int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
   bool Help = false;
   bool Version = false;
-  bool CheckOnly = false;          // --check: nothing is sent
-  std::string ResumeLog;           // --resume LOG (a file-system name), empty: a first run
-  bool ResendUncertain = false;    // --resend-uncertain
-  std::string MappingFile;         // --mapping FILE (a file-system name)
-  std::string StatusLog;           // --status LOG: print the migration's state, send nothing
-  std::string MapsFolder;          // --maps-folder DIR, empty: the current folder
+  bool CheckOnly = false;        // --check: nothing is sent
+  std::string ResumeLog;         // --resume LOG (a file-system name), empty: a first run
+  bool ResendUncertain = false;  // --resend-uncertain
+  std::string MappingFile;       // --mapping FILE (a file-system name)
+  std::string SyncLog;     // --sync LOG: bring the platform up to date (with --check: the plan)
+  std::string StatusLog;   // --status LOG: print the migration's state, send nothing
+  std::string MapsFolder;  // --maps-folder DIR, empty: the current folder
   std::string GuardPasswordsFile;  // --guard-passwords FILE (a file-system name)
   std::vector<std::string> Args;   // the command line as given, for the resume command
 };

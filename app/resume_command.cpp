@@ -1,5 +1,6 @@
-// The console runner's run modes: setting them up, the resumed run's log
-// name, the resume command and the exit status.
+// The console runner's run modes: setting them up, the log name of a
+// resumed run or a sync, the command that finishes a run and the exit
+// status.
 #include "app/resume_command.h"
 
 #include <cerrno>
@@ -65,21 +66,21 @@ std::string UnwritableReason(const std::string& file_name) {
   return {};
 }
 
-// The shell command that resumes a run: `program`, the arguments as given
-// without any --resume, then "--resume" and `log_file`, each quoted for a
-// POSIX shell where it needs it.
-std::string ResumeCommand(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& log_file) {
+// The shell command that finishes a run: `program`, the arguments as given
+// without any --resume or --sync, then `option` ("--resume" or "--sync")
+// and `log_file`, each quoted for a POSIX shell where it needs it.
+std::string FollowUpCommand(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& option, const std::string& log_file) {
   std::string command = ShellWord(program);
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--resume") {
+    if (args[i] == "--resume" || args[i] == "--sync") {
       ++i;  // and its value
       continue;
     }
-    if (args[i].rfind("--resume=", 0) == 0) continue;
+    if (args[i].rfind("--resume=", 0) == 0 || args[i].rfind("--sync=", 0) == 0) continue;
     command += " " + ShellWord(args[i]);
   }
-  return command + " --resume " + ShellWord(log_file);
+  return command + " " + option + " " + ShellWord(log_file);
 }
 
 }  // namespace
@@ -94,9 +95,13 @@ TRunSettings RunSettingsOf(const TCliOptions& options) {
   settings.Scode = options.Scode;
   settings.ReadTimeout = options.ReadTimeout;
   settings.Parallel = options.Parallel;
-  settings.Mode = options.CheckOnly           ? TRunMode::Check
-                  : options.ResumeLog.empty() ? TRunMode::Export
-                                              : TRunMode::Resume;
+  if (!options.SyncLog.empty()) {
+    settings.Mode = options.CheckOnly ? TRunMode::SyncPlan : TRunMode::Sync;
+  } else {
+    settings.Mode = options.CheckOnly           ? TRunMode::Check
+                    : options.ResumeLog.empty() ? TRunMode::Export
+                                                : TRunMode::Resume;
+  }
   settings.ResendUncertain = options.ResendUncertain;
   settings.MappingFile = options.MappingFile;
   settings.MapsFolder = options.MapsFolder;
@@ -112,17 +117,25 @@ int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& l
     }
   }
   const TRunSettings settings = RunSettingsOf(options);
-  if (!options.ResumeLog.empty()) {
+  // A resume or a sync takes up the migration its log leads to.
+  const bool sync = !options.SyncLog.empty();
+  const std::string& earlier_log = sync ? options.SyncLog : options.ResumeLog;
+  if (!earlier_log.empty()) {
     std::unique_ptr<TMigrationStore> store;
     try {
-      store = OpenMigration(options.ResumeLog, settings);
+      store = OpenMigration(earlier_log, settings);
     } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
-      std::fprintf(stderr, "halvex-export-cli: cannot resume: %s\n", error.what());
+      std::fprintf(stderr, "halvex-export-cli: cannot %s: %s\n", sync ? "sync" : "resume",
+                   error.what());
       return 2;
     }
     log_file = FreeLogFileName(log_file);
     run.SetSettings(settings);
-    run.SetResume(std::move(store), AbsoluteName(options.ResumeLog));
+    if (sync) {
+      run.SetSync(std::move(store), AbsoluteName(earlier_log));
+    } else {
+      run.SetResume(std::move(store), AbsoluteName(earlier_log));
+    }
     return 0;
   }
   // A first run keeps the migration's state beside its log.
@@ -159,12 +172,14 @@ int EndOfRunStatus(const TExportThread& run, const TCliOptions& options,
                    const std::string& log_file) {
   const TRunEnd end = run.RunEnd();
   if (options.CheckOnly) return end == TRunEnd::Completed ? 0 : 1;
-  const bool resumed = !options.ResumeLog.empty();
+  const bool synced = !options.SyncLog.empty();
+  const bool resumed = !options.ResumeLog.empty() || synced;
   const bool broken = end != TRunEnd::Completed || (resumed && !run.AllExported());
   if (broken && run.GroupKnown()) {
-    std::fprintf(stderr, "halvex-export-cli: to finish this migration, run:\n%s\n",
-                 ResumeCommand(platform::ExeDirectory() + "halvex-export-cli", options.Args,
-                               AbsoluteName(log_file))
+    std::fprintf(stderr, "halvex-export-cli: to finish this %s, run:\n%s\n",
+                 synced ? "sync" : "migration",
+                 FollowUpCommand(platform::ExeDirectory() + "halvex-export-cli", options.Args,
+                                 synced ? "--sync" : "--resume", AbsoluteName(log_file))
                      .c_str());
   }
   if (resumed) return run.AllExported() ? 0 : 1;

@@ -1,4 +1,4 @@
-// The console runner's side of --check, --resume, --status and --mapping:
+// The console runner's side of --check, --resume, --sync, --status and --mapping:
 // the run's settings, the migration's state found from the log --resume names, the log file
 // name a resumed run writes, the command line that resumes a run, and the
 // exit status. Main thread.
@@ -13,10 +13,10 @@ class TExportThread;
 // The run's settings as the options give them.
 TRunSettings RunSettingsOf(const TCliOptions& options);
 
-// Hands the settings, with --check, --resume and --mapping, to the run
-// before it starts: a first run's state file goes beside `log_file`; a
-// resumed run opens its migration's state, found from the log it resumes,
-// and its `log_file` may change so as not to write into that log. 0, or
+// Hands the settings, with --check, --resume, --sync and --mapping, to the
+// run before it starts: a first run's state file goes beside `log_file`; a
+// resumed run or a sync opens its migration's state, found from the log it
+// names, and its `log_file` may change so as not to write into that log. 0, or
 // the exit status of a command line that cannot be run (reported on
 // standard error).
 int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& log_file);
@@ -26,6 +26,7 @@ int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& l
 int PrintMigrationStatus(const TCliOptions& options);
 
 // After the run's end: the exit status, and the command that resumes a run
-// that broke or was stopped as the last line on standard error.
+// (or syncs again a sync) that broke or was stopped as the last line on
+// standard error.
 int EndOfRunStatus(const TExportThread& run, const TCliOptions& options,
                    const std::string& log_file);

@@ -92,6 +92,11 @@ void TExportThread::SetSettings(TRunSettings settings, std::string state_file) {
 
 void TExportThread::SetLogFileName(const std::string& file_name) { FLogFileName = file_name; }
 
+void TExportThread::SetSync(std::unique_ptr<TMigrationStore> store, const std::string& log_name) {
+  FStore = std::move(store);
+  FResumedLog = log_name;
+}
+
 void TExportThread::SetResume(std::unique_ptr<TMigrationStore> store, const std::string& log_name) {
   FSettings.Mode = TRunMode::Resume;
   FStore = std::move(store);
@@ -142,7 +147,9 @@ void TExportThread::RunExport() {
   FProgress = 0;
   FRunning = true;
   const bool resume = FSettings.Mode == TRunMode::Resume;
+  const bool sync = FSettings.Mode == TRunMode::Sync || FSettings.Mode == TRunMode::SyncPlan;
   if (resume) ReportLine(ResumedFromLabel() + platform::Utf8ToCp1251(FResumedLog));
+  if (sync) ReportLine(SyncedFromLabel() + platform::Utf8ToCp1251(FResumedLog));
 
   // The source is reached before anything is made on the platform: a run
   // that could not read its objects must not leave a group behind.
@@ -165,17 +172,29 @@ void TExportThread::RunExport() {
     ReportLine(" ");
     end = CheckObjects();
   } else {
-    if (resume) {
+    if (resume || sync) {
       FResume = FStore->Read();
       // Whatever does not fit is found before the first request.
       if (!ReadObjects()) {
         EndEarly(TRunEnd::Refused);
         return;
       }
-      const std::string mismatch = FirstMismatch(FObjects, *FResume, FSettings.ObjPrefix);
+      const std::string mismatch =
+          resume ? FirstMismatch(FObjects, *FResume, FSettings.ObjPrefix) : std::string();
       if (!mismatch.empty()) {
         ReportLine(mismatch);
         EndEarly(TRunEnd::Refused);
+        return;
+      }
+      if (sync) MakeSyncPlan();
+      if (FSettings.Mode == TRunMode::SyncPlan) {
+        // The plan: nothing is sent, nothing written into the state.
+        for (const std::string& line : SyncLines(*FSyncPlan, nullptr, FSyncPlan->NewTeams)) {
+          ReportLine(line);
+        }
+        ReleaseRun(TRunEnd::Completed);
+        FRunEnd = TRunEnd::Completed;
+        FRunning = false;
         return;
       }
     } else if (!CreateStore()) {
@@ -183,7 +202,7 @@ void TExportThread::RunExport() {
       return;
     }
     try {
-      FRunNumber = FStore->BeginRun(resume ? "resume" : "export", FLogFileName);
+      FRunNumber = FStore->BeginRun(resume ? "resume" : sync ? "sync" : "export", FLogFileName);
     } catch (const EStateError& error) {
       ReportLine(StateFailedLabel() + platform::Utf8ToCp1251(error.what()));
       EndEarly(TRunEnd::Refused);
@@ -207,7 +226,7 @@ void TExportThread::RunExport() {
     end = ExportObjects(group_id);
   }
   Summary();
-  FAllExported = FTally.AllExported() && end == TRunEnd::Completed;
+  FAllExported = sync ? EndSync(end) : FTally.AllExported() && end == TRunEnd::Completed;
   ReleaseRun(end);
   FRunEnd = end;
   FRunning = false;
@@ -341,7 +360,7 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
   TObjectPlan plan = PlanObjects();
 
   const TObjectTarget target{group_id,        FSettings.ObjPrefix,
-                             FSettings.Scode, FResume.has_value(),
+                             FSettings.Scode, FSettings.Mode == TRunMode::Resume,
                              FStore.get(),    FSettings.MapsFolder};
   std::unique_ptr<TObjectSender> sender;
   if (FSettings.Parallel > 1) {
@@ -358,6 +377,11 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
 
   TRunEnd end =
       ObjectLoop(*sender, plan, [&](int32_t place, TObjectPlan& p) -> TObjectSender::TJob {
+        if (FSyncPlan) {
+          if (TObjectSender::TJob job = SyncJob(place, p, target, side_by_side, upload_accept)) {
+            return job;
+          }
+        }
         const TObjectData& object = FObjects[place];
         TObjectOutcome& outcome = p.Outcomes[place];
         const TPlannedStep step = p.Steps[place];
@@ -403,8 +427,9 @@ TExportThread::TObjectPlan TExportThread::PlanObjects() {
     plan.Steps[place] =
         PlanObject(object, FResume ? &*FResume : nullptr, FSettings.ResendUncertain, outcome);
     plan.ReadsFrom[place] = plan.ReadIds.size();
+    // A sync has read the records of the objects on the platform already.
     if (plan.Steps[place] == TPlannedStep::Create ||
-        (plan.Steps[place] == TPlannedStep::Finish && !outcome.CardSaved)) {
+        (plan.Steps[place] == TPlannedStep::Finish && !outcome.CardSaved && !FSyncPlan)) {
       plan.ReadIds.push_back(object.Id);
     }
   }
@@ -414,7 +439,9 @@ TExportThread::TObjectPlan TExportThread::PlanObjects() {
 void TExportThread::TakeUnreached(int32_t place, TObjectPlan& plan) {
   for (; place < FTally.Total(); ++place) {
     TObjectOutcome& outcome = plan.Outcomes[place];
-    if (NothingLeft(FObjects[place], plan.Steps[place], outcome)) {
+    if (FSyncPlan) {
+      outcome.Status = UnreachedSyncStatus(place);
+    } else if (NothingLeft(FObjects[place], plan.Steps[place], outcome)) {
       outcome.Status =
           outcome.PictureUncertain ? TObjectStatus::Uncertain : TObjectStatus::Exported;
     }

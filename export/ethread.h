@@ -31,6 +31,7 @@
 #include "export/http_platform_session.h"
 #include "export/migration_store.h"
 #include "export/object_outcome.h"
+#include "export/object_send.h"
 #include "export/object_senders.h"
 #include "export/platform_session.h"
 #include "export/reader_documents.h"
@@ -39,6 +40,8 @@
 #include "export/run_source.h"
 #include "export/run_tally.h"
 #include "export/sim_set.h"
+#include "export/sync_plan.h"
+#include "export/sync_report.h"
 #include "platform/worker_thread.h"
 #include "source/db_options.h"
 #include "source/object_data.h"
@@ -98,6 +101,11 @@ class TExportThread : public platform::TWorkerThread {
   void SetGuardPasswords(std::shared_ptr<TGuardPasswords> passwords) {
     FGuardPasswords = std::move(passwords);
   }
+  // Brings the platform up to date with the source for the migration kept
+  // in `store`, whose newest log is `log_name` (named in the run's log); a
+  // SyncPlan run (the settings' mode) only tells what it would send.
+  // Called before the run is started, after SetSettings.
+  void SetSync(std::unique_ptr<TMigrationStore> store, const std::string& log_name);
 
   int32_t GetProgress() const { return FProgress.load(); }
   bool IsRunning() const { return FRunning.load(); }
@@ -112,7 +120,8 @@ class TExportThread : public platform::TWorkerThread {
   // first one did not (the file lacks it). Safe where GetLastLine is.
   std::string LogFailure() const;
   // Final once Finished() is true: every selected object is exported, by
-  // this run or by those it resumes.
+  // this run or by those it resumes (a sync: every one that can be brought
+  // up to date is).
   bool AllExported() const { return FAllExported.load(); }
   // Final once Finished() is true: the run got the objects group's id (made
   // it, or found the one it resumes), so a later run can resume it.
@@ -178,6 +187,18 @@ class TExportThread : public platform::TWorkerThread {
   // `reached`: the object came up in this run's loop (not left by a stop or a break).
   void TakeOutcome(TObjectOutcome outcome, bool reached);
   void EndEarly(TRunEnd end = TRunEnd::EndedEarly);
+  // Sync (ethread_sync.cpp). Compares the source now with the state into
+  // FSyncPlan, reading every object's records; nothing is sent.
+  void MakeSyncPlan();
+  // The job of a sync for an object on the platform; empty for one that is
+  // created or held as in any run.
+  TObjectSender::TJob SyncJob(int32_t place, TObjectPlan& plan, const TObjectTarget& target,
+                              bool side_by_side, bool& upload_accept);
+  // The status of a sync's object the loop did not reach.
+  TObjectStatus UnreachedSyncStatus(int32_t place) const;
+  // The lines that follow a sync's summary; whether every object that can
+  // be brought up to date is.
+  bool EndSync(TRunEnd end);
   void Summary();
   // Closes the run's ports and store, telling the store how it ended.
   void ReleaseRun(TRunEnd end);
@@ -206,6 +227,10 @@ class TExportThread : public platform::TWorkerThread {
   int64_t FRunNumber = 0;                   // this run in the store
   std::string FResumedLog;
   std::unique_ptr<TMappingFile> FMapping;
+  // Sync: what it sends, per object the card to save again, and what went through.
+  std::optional<TSyncPlan> FSyncPlan;
+  std::vector<std::string> FSyncCards;
+  std::vector<TSyncDone> FSyncDone;
   TObjectList FObjects;  // a resume reads them before anything is sent
   // Per object of the loop: whether the connection held (written by its job
   // before its lines are handed back); and whether any job lost it.

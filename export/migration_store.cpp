@@ -37,6 +37,7 @@ CREATE TABLE objects(
   platform_id INTEGER NOT NULL DEFAULT 0, create_response BLOB NOT NULL DEFAULT x'',
   card_document BLOB NOT NULL DEFAULT x'', card_state INTEGER NOT NULL DEFAULT 0,
   guards_document BLOB NOT NULL DEFAULT x'', guards_state INTEGER NOT NULL DEFAULT 0,
+  guards_linked BLOB NOT NULL DEFAULT x'',
   map_file BLOB NOT NULL DEFAULT x'', upload_digest TEXT NOT NULL DEFAULT '',
   upload_state INTEGER NOT NULL DEFAULT 0);
 )";
@@ -192,6 +193,11 @@ std::unique_ptr<TMigrationStore> TMigrationStore::Open(const std::string& file_n
     throw EStateError(file_name + ": not a state file of this program" +
                       (version.empty() ? "" : " (" + version + ")"));
   }
+  // A file made before syncs kept the links they add gets their column.
+  if (sqlite3_exec(store->FDb, "SELECT guards_linked FROM objects LIMIT 0", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    store->Execute("ALTER TABLE objects ADD COLUMN guards_linked BLOB NOT NULL DEFAULT x''");
+  }
   return store;
 }
 
@@ -331,7 +337,7 @@ TMigrationRecord TMigrationStore::Read() {
   each_row(
       "SELECT id, ext_id, place, create_document, create_state, platform_id, create_response, "
       "card_document, card_state, guards_document, guards_state, map_file, upload_digest, "
-      "upload_state FROM objects",
+      "upload_state, guards_linked FROM objects",
       [&](sqlite3_stmt* s) {
         TStoredObject& object = record.Objects[Int(s, 0)];
         object.Id = Int(s, 0);
@@ -348,6 +354,7 @@ TMigrationRecord TMigrationStore::Read() {
         object.MapFile = Blob(s, 11);
         object.UploadDigest = Blob(s, 12);
         object.Upload = State(s, 13);
+        object.LinkedGuards = Blob(s, 14);
       });
   return record;
 }
@@ -431,6 +438,11 @@ void TMigrationStore::StepSending(int32_t id, TObjectStep step, const std::strin
 
 void TMigrationStore::StepAnswered(int32_t id, TObjectStep step) {
   Write(ColumnsOf(step).Answered, {id}, false);
+}
+
+void TMigrationStore::GuardsLinked(int32_t id, const std::string& guard_ids) {
+  Write("UPDATE objects SET guards_state = 2, guards_linked = ?2 WHERE id = ?1", {id, guard_ids},
+        false);
 }
 
 std::string StateFileNextTo(const std::string& first_log) {

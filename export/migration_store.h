@@ -84,6 +84,10 @@ struct TStoredObject {
   TStepState Card = TStepState::NotSent;
   std::string GuardsDocument;
   TStepState Guards = TStepState::NotSent;
+  // The guard ids the platform links to the object, joined with ", ", once
+  // a sync added links to it (GuardsLinked); empty: those GuardsDocument
+  // linked when its step was answered.
+  std::string LinkedGuards;
   std::string MapFile;       // as stored in the source, when an upload was sent
   std::string UploadDigest;  // SHA-256 of the file sent, hex
   TStepState Upload = TStepState::NotSent;
@@ -154,6 +158,10 @@ class TMigrationStore {
   void StepSending(int32_t id, TObjectStep step, const std::string& document,
                    const std::string& digest = {});
   void StepAnswered(int32_t id, TObjectStep step);
+  // The answer of links added to object `id` by a sync (its document sent
+  // with StepSending): the platform now links it to `guard_ids` (joined
+  // with ", ").
+  void GuardsLinked(int32_t id, const std::string& guard_ids);
 
   // Syncs to disk that many times so far (for the benchmark and tests).
   int64_t Syncs() const;

@@ -13,6 +13,7 @@ enum class TObjectStatus {
   Exported,   // created with its card (now or by an earlier run)
   Failed,     // refused by the platform, or broken off after its create was answered
   Uncertain,  // its create was sent and no answer came: it may exist on the platform
+  Differs,    // on the platform, but differs from the source in what no request can change
 };
 
 struct TObjectOutcome {
@@ -30,7 +31,8 @@ struct TObjectOutcome {
   std::vector<std::string> Warnings;  // of the pre-export checks, in order
 };
 
-// The mapping file's name of a status: "exported", "failed", "uncertain", "skipped".
+// The mapping file's name of a status: "exported", "failed", "uncertain",
+// "differs", "skipped".
 const char* StatusName(TObjectStatus status);
 // "Id/ExtId" of an object in report lines and the failed list.
 std::string ObjectTag(int32_t id, int32_t ext_id);

@@ -100,16 +100,8 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
       outcome.GuardsLinked = true;
     }
     if (!outcome.PictureSent && !object.MapFile.empty()) {
-      TUploadJournal journal;
-      if (store) {
-        journal.Sending = [&](const std::string& digest) {
-          store->UploadAcceptReached();
-          store->StepSending(object.Id, TObjectStep::Upload, object.MapFile, digest);
-        };
-        journal.Answered = [&] { store->StepAnswered(object.Id, TObjectStep::Upload); };
-      }
       UploadPicture(api, "restapi/pictures/upload/", object.MapFile, outcome.NewId,
-                    target.MapsFolder, journal);
+                    target.MapsFolder, StateUploadJournal(store, object));
       outcome.PictureSent = true;
     }
     outcome.Status = PictureStatus(api, object, outcome);
@@ -120,6 +112,17 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
       step == TPlannedStep::Create && outcome.NewId == 0 && !status_answer;
   outcome.Status = create_unanswered ? TObjectStatus::Uncertain : TObjectStatus::Failed;
   return false;
+}
+
+TUploadJournal StateUploadJournal(TMigrationStore* store, const TObjectData& object) {
+  TUploadJournal journal;
+  if (!store) return journal;
+  journal.Sending = [store, &object](const std::string& digest) {
+    store->UploadAcceptReached();
+    store->StepSending(object.Id, TObjectStep::Upload, object.MapFile, digest);
+  };
+  journal.Answered = [store, &object] { store->StepAnswered(object.Id, TObjectStep::Upload); };
+  return journal;
 }
 
 bool TalkToTarget(const TApiClient::TReport& report, const std::function<void()>& step) {

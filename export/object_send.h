@@ -14,6 +14,7 @@
 #include "export/api_client.h"
 #include "export/migration_store.h"
 #include "export/object_outcome.h"
+#include "export/picture_upload.h"
 #include "export/reader_documents.h"
 #include "export/resume_plan.h"
 #include "source/object_data.h"
@@ -44,6 +45,10 @@ struct TObjectTarget {
 bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, bool nothing_left,
                 const TObjectTarget& target, const std::function<TObjectReads()>& records,
                 TObjectOutcome& outcome);
+
+// What the migration's state (`store`, null for none) hears of the upload
+// of `object`'s route map.
+TUploadJournal StateUploadJournal(TMigrationStore* store, const TObjectData& object);
 
 // Runs `step`; an error of the HTTP session (or a port in the URL that is
 // not a number) is reported through `report` as a lost connection, a state

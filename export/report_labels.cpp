@@ -17,6 +17,8 @@ constexpr char kSendingFile[] = "Отправляем файл: ";
 constexpr char kMissingFile[] = "Файл не найден: ";
 constexpr char kResumedFrom[] = "ПРОДОЛЖЕНИЕ ПЕРЕНОСА ПО ЖУРНАЛУ: ";
 constexpr char kResumedObject[] = "ПРОДОЛЖАЕМ ОБЪЕКТ ";
+constexpr char kSyncedFrom[] = "ОБНОВЛЕНИЕ ПЛАТФОРМЫ ПО ЖУРНАЛУ: ";
+constexpr char kUpdatedObject[] = "ОБНОВЛЯЕМ ОБЪЕКТ ";
 constexpr char kObjectsGroup[] = "Стационарные объекты";
 constexpr char kStateFailed[] = "ОШИБКА ЗАПИСИ СОСТОЯНИЯ ПЕРЕНОСА: ";
 
@@ -27,5 +29,7 @@ const std::string& SendingFileLabel() { return Label<kSendingFile>(); }
 const std::string& MissingFileLabel() { return Label<kMissingFile>(); }
 const std::string& ResumedFromLabel() { return Label<kResumedFrom>(); }
 const std::string& ResumedObjectLabel() { return Label<kResumedObject>(); }
+const std::string& SyncedFromLabel() { return Label<kSyncedFrom>(); }
+const std::string& UpdatedObjectLabel() { return Label<kUpdatedObject>(); }
 const std::string& ObjectsGroupName() { return Label<kObjectsGroup>(); }
 const std::string& StateFailedLabel() { return Label<kStateFailed>(); }

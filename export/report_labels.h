@@ -13,6 +13,11 @@ const std::string& SendingFileLabel();
 const std::string& MissingFileLabel();
 // Near the start of a resumed run, before the name of the log it resumes.
 const std::string& ResumedFromLabel();
+// Near the start of a sync (or its plan), before the name of the log whose
+// migration it brings up to date.
+const std::string& SyncedFromLabel();
+// Before "Id/ExtId (№ N)" when a sync sends what changed of object number N.
+const std::string& UpdatedObjectLabel();
 // Before "Id/ExtId (№ N)" when a resumed run takes up object number N.
 const std::string& ResumedObjectLabel();
 // The name of the objects group every exported object joins.

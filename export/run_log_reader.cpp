@@ -68,6 +68,7 @@ std::string ResumedLogOf(std::string_view text, const std::string& name) {
   const std::vector<std::string> entries = Entries(text, name);
   for (const std::string& line : entries) {
     if (StartsWith(line, ResumedFromLabel())) return line.substr(ResumedFromLabel().size());
+    if (StartsWith(line, SyncedFromLabel())) return line.substr(SyncedFromLabel().size());
     // The resumed log is named before anything is sent.
     if (StartsWith(line, kUri)) break;
   }

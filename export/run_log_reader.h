@@ -1,6 +1,7 @@
 // The chain of a migration's run logs: each resumed run's log names the log
-// it resumes in its first entry, so the newest log leads back to the first
-// one, beside which the migration's state file lies (migration_store.h).
+// it resumes in its first entry, and each sync's log the log it brings up to
+// date from, so the newest log leads back to the first one, beside which the
+// migration's state file lies (migration_store.h).
 //
 // Pure functions over texts and files; any thread. The parser takes any
 // bytes: a text that is not a run log gives ERunLogError, never a crash.
@@ -17,8 +18,8 @@ class ERunLogError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The log that the log text names as resumed (as the run wrote it,
-// Windows-1251), empty when it names none. `name` is used in messages only.
+// The log that the log text names as resumed or synced from (as the run
+// wrote it, Windows-1251), empty when it names none. `name` is used in messages only.
 std::string ResumedLogOf(std::string_view text, const std::string& name);
 
 // `newest` and, in turn, the logs it names: newest first, the migration's

@@ -12,9 +12,11 @@
 #include "source/db_options.h"
 
 enum class TRunMode {
-  Export,  // a first run of a migration
-  Check,   // reads, checks and builds the documents, sends nothing
-  Resume,  // finishes the migration whose state it is given
+  Export,    // a first run of a migration
+  Check,     // reads, checks and builds the documents, sends nothing
+  Resume,    // finishes the migration whose state it is given
+  Sync,      // brings the platform up to date with the source, from the migration's state
+  SyncPlan,  // tells what a Sync would send, and sends nothing
 };
 
 struct TRunSettings {
@@ -28,7 +30,7 @@ struct TRunSettings {
   std::optional<int32_t> ReadTimeout;
   int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
   TRunMode Mode = TRunMode::Export;
-  bool ResendUncertain = false;  // Resume: send again the creates that got no answer
+  bool ResendUncertain = false;  // Resume, Sync: send again the creates that got no answer
   std::string MappingFile;       // a file-system name; empty: none
   // Where route-map paths without a drive or root are looked up (a
   // file-system name); empty: the current folder.

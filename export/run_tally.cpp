@@ -14,6 +14,8 @@ const char* StatusName(TObjectStatus status) {
       return "failed";
     case TObjectStatus::Uncertain:
       return "uncertain";
+    case TObjectStatus::Differs:
+      return "differs";
     case TObjectStatus::Skipped:
       break;
   }
@@ -41,7 +43,7 @@ int32_t TRunTally::Exported() const {
 std::string TRunTally::FailedList() const {
   std::string failed;
   for (const TObjectOutcome& outcome : FOutcomes) {
-    if (outcome.Status == TObjectStatus::Failed || outcome.Status == TObjectStatus::Uncertain) {
+    if (outcome.Status != TObjectStatus::Exported && outcome.Status != TObjectStatus::Skipped) {
       platform::AppendToList(failed, ObjectTag(outcome.Id, outcome.ExtId));
     }
   }

@@ -17,20 +17,29 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
   return items;
 }
 
-std::string FilterCondition(std::string_view item) {
+namespace {
+
+// The ids from `first` to `last` that `item` selects; false for an item
+// that is not valid.
+bool ItemRange(std::string_view item, int32_t& first, int32_t& last) {
   const size_t dash = item.find('-');
   if (dash == std::string_view::npos) {
-    int32_t n = 0;
-    if (!platform::TryTextToInt(item, n)) return {};
-    return "`id` = " + platform::IntToStr(n);
+    if (!platform::TryTextToInt(item, first)) return false;
+    last = first;
+    return true;
   }
-  int32_t a = 0;
-  int32_t b = 0;
-  if (!platform::TryTextToInt(platform::Trim(item.substr(0, dash)), a) ||
-      !platform::TryTextToInt(platform::Trim(item.substr(dash + 1)), b)) {
-    return {};
-  }
-  return "(`id` >= " + platform::IntToStr(a) + ") and (`id` <= " + platform::IntToStr(b) + ")";
+  return platform::TryTextToInt(platform::Trim(item.substr(0, dash)), first) &&
+         platform::TryTextToInt(platform::Trim(item.substr(dash + 1)), last);
+}
+
+}  // namespace
+
+std::string FilterCondition(std::string_view item) {
+  int32_t first = 0, last = 0;
+  if (!ItemRange(item, first, last)) return {};
+  if (item.find('-') == std::string_view::npos) return "`id` = " + platform::IntToStr(first);
+  return "(`id` >= " + platform::IntToStr(first) + ") and (`id` <= " + platform::IntToStr(last) +
+         ")";
 }
 
 std::string BuildFilter(std::string_view object_list) {
@@ -43,6 +52,15 @@ std::string BuildFilter(std::string_view object_list) {
   }
   if (conditions.empty()) return {};
   return " and (" + conditions + ")";
+}
+
+bool ListSelects(std::string_view object_list, int32_t id) {
+  if (platform::Trim(object_list).empty()) return true;
+  for (const std::string& item : SplitList(object_list, ',')) {
+    int32_t first = 0, last = 0;
+    if (ItemRange(item, first, last) && id >= first && id <= last) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> IgnoredItems(std::string_view object_list) {

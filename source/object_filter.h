@@ -2,6 +2,7 @@
 // suffix of the object query. Pure functions, callable from any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ std::string FilterCondition(std::string_view item);
 // " and (" + the bracketed conditions of the valid items joined with " or " +
 // ")", or an empty text when no item is valid.
 std::string BuildFilter(std::string_view object_list);
+
+// True when the object query with this list selects an object with id
+// `id`, as far as the list decides: a blank list selects every object.
+bool ListSelects(std::string_view object_list, int32_t id);
 
 // The items that select nothing because they are not valid, in order
 // (empty items left out).

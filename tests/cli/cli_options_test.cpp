@@ -59,6 +59,9 @@ TEST(CliOptions, OptionsThatCannotWorkAreRefusedBeforeTheRun) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--check", "--resume", "x.log"},
                                              {"--check", "--mapping", "m.csv"},
+                                             {"--sync", "x.log", "--resume", "x.log"},
+                                             {"--sync", "x.log", "--check", "--mapping", "m.csv"},
+                                             {"--sync"},
                                              {"--resend-uncertain"},
                                              {"--resume"},
                                              {"--mapping", "/nonexistent-folder/m.csv"}}) {
@@ -94,6 +97,7 @@ TEST(CliOptions, HelpListsEveryOption) {
                              "--check",
                              "--resume",
                              "--resend-uncertain",
+                             "--sync",
                              "--mapping",
                              "--db-ssl-mode",
                              "verify-identity",

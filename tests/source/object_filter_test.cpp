@@ -43,6 +43,21 @@ TEST(FilterCondition, ReadsTheItemAsGiven) {
   EXPECT_EQ(FilterCondition("2 -\t4"), "(`id` >= 2) and (`id` <= 4)");
 }
 
+TEST(ListSelects, SelectsTheIdsTheFilterWould) {
+  const struct {
+    const char* List;
+    int32_t Id;
+    bool Selected;
+  } cases[] = {
+      {"", 12345, true},      {" ", 7, true},          {"5, 10-20, abc", 5, true},
+      {"5, 10-20", 20, true}, {"5, 10-20", 21, false}, {"3-1", 2, false},
+      {"$1F", 31, true},      {"abc", 1, false},       {" 1 - 0x10 ,+2", 16, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ListSelects(c.List, c.Id), c.Selected) << "list '" << c.List << "', " << c.Id;
+  }
+}
+
 TEST(SplitList, KeepsInnerEmptyItemsButNotATrailingOne) {
   using TItems = std::vector<std::string>;
   EXPECT_EQ(SplitList("", ','), TItems{});
