@@ -18,9 +18,27 @@
 // - The client area is the outer size 1172 x 724 less a sizeable frame of
 //   8 pixels each side and a 23 pixel caption: 1156 x 685, which is what
 //   the control positions were laid out for.
+// - The controls beyond Start and Stop sit in a row beside them, below the
+//   log view, which ends level with the fields' last group box to make room:
+//   Check, Finish, Finish from a log, the objects sent side by side and the
+//   maps folder. The settings fields keep their places and the window its
+//   size.
+// - Check and the two Finish buttons examine the fields first: a refused
+//   field, a maps folder that is not a folder, or a log that cannot be
+//   resumed is told in a message box and the window stays Idle (only Start
+//   has the Refused state). A resume's refusal says why in English, as the
+//   console runner does, and nothing is sent.
+// - Finish is enabled after a run that broke off or was stopped (a resume
+//   also when it left objects unexported) once the platform had the
+//   migration's objects group: the condition on which the console runner
+//   prints its resume command. It resumes from that run's log, the newest of
+//   its chain. A resumed run writes a log of its own, never the one it
+//   resumes, even when started in the same second.
 #include "app/main_form.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -30,10 +48,15 @@
 #include <QTextCursor>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/abandoned_runs.h"
+#include "app/unfinished_run.h"
+#include "export/migration_open.h"
 #include "export/migration_store.h"
 #include "export/operator_settings.h"
 #include "export/run_settings.h"
@@ -65,6 +88,17 @@ QString DisplayText(const std::string& cp1251) {
   return QString::fromStdU16String(platform::Cp1251ToUtf16(cp1251));
 }
 
+// File-system names as the run takes them, and back.
+std::string FileSystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+QString ShownName(const std::string& name) { return QFile::decodeName(name.c_str()); }
+
+// A log the operator picks in a file dialog, starting in `folder`.
+QString LogFromFileDialog(QWidget* parent, const QString& folder) {
+  return QFileDialog::getOpenFileName(
+      parent, QString::fromUtf8("Журнал прерванного переноса"), folder,
+      QString::fromUtf8("Журналы переноса (Log_*.log);;Все файлы (*)"));
+}
+
 const char kCaption[] = "Halvex to Marivon objects export";
 
 }  // namespace
@@ -76,7 +110,8 @@ TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       FQueue(std::make_unique<platform::TSyncQueue>()),
       FDBoptions(std::make_unique<TDBoptions>()),
-      FPump(std::make_unique<TSyncQueuePump>(*FQueue)) {
+      FPump(std::make_unique<TSyncQueuePump>(*FQueue)),
+      FLogChooser(LogFromFileDialog) {
   InitResources();
   setObjectName("MainForm");
   setWindowTitle(Label(kCaption));
@@ -130,6 +165,17 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
   return button;
 }
 
+// A label right-aligned in `bounds`, just left of its `buddy`.
+QLabel* NewLabelBefore(QWidget* parent, const char* name, const QString& text, const QRect& bounds,
+                       QWidget* buddy) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setGeometry(bounds);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  label->setBuddy(buddy);
+  return label;
+}
+
 }  // namespace
 
 void TMainForm::CreateControls() {
@@ -171,16 +217,46 @@ void TMainForm::CreateControls() {
                       {16, 128, 273, 21}, QString());
 
   StartButton = NewButton(this, "StartButton", Label("Старт"), {8, 633, 145, 25});
-  connect(StartButton, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { StartButtonClick(); }); });
+  OnClick(StartButton, &TMainForm::StartButtonClick);
   BreakButton = NewButton(this, "BreakButton", Label("Стоп"), {168, 633, 145, 25});
   BreakButton->hide();
-  connect(BreakButton, &QPushButton::clicked, this,
-          [this] { RunHandler([this] { BreakButtonClick(); }); });
+  OnClick(BreakButton, &TMainForm::BreakButtonClick);
+
+  CheckButton = NewButton(this, "CheckButton", Label("Проверка"), {320, 633, 95, 25});
+  CheckButton->setToolTip(Label(
+      "Прочитать и проверить объекты, собрать документы; на платформу ничего не отправляется"));
+  OnClick(CheckButton, &TMainForm::CheckButtonClick);
+  FinishButton = NewButton(this, "FinishButton", Label("Завершить"), {422, 633, 95, 25});
+  FinishButton->setEnabled(false);
+  OnClick(FinishButton, &TMainForm::FinishButtonClick);
+  FinishLogButton =
+      NewButton(this, "FinishLogButton", Label("Завершить по журналу..."), {524, 633, 165, 25});
+  FinishLogButton->setToolTip(
+      Label("Завершить перенос, начатый ранее: выбрать его последний журнал"));
+  OnClick(FinishLogButton, &TMainForm::FinishLogButtonClick);
+
+  seParallel = new QSpinBox(this);
+  seParallel->setObjectName("seParallel");
+  seParallel->setGeometry(795, 635, 45, 21);
+  seParallel->setRange(1, kMaxParallel);
+  seParallel->setValue(1);
+  seParallel->setToolTip(Label("Сколько объектов отправляется на платформу одновременно"));
+  ParallelLabel =
+      NewLabelBefore(this, "ParallelLabel", Label("Одновременно:"), {693, 635, 98, 21}, seParallel);
+
+  leMapsFolder = new QLineEdit(this);
+  leMapsFolder->setObjectName("leMapsFolder");
+  leMapsFolder->setGeometry(918, 635, 193, 21);
+  leMapsFolder->setPlaceholderText(Label("текущая папка"));
+  leMapsFolder->setToolTip(Label("Папка, от которой ищутся файлы с картами проезда"));
+  MapsFolderLabel = NewLabelBefore(this, "MapsFolderLabel", Label("Папка карт:"),
+                                   {846, 635, 70, 21}, leMapsFolder);
+  MapsFolderButton = NewButton(this, "MapsFolderButton", Label("..."), {1115, 633, 30, 25});
+  OnClick(MapsFolderButton, &TMainForm::MapsFolderButtonClick);
 
   LogMemo = new QPlainTextEdit(this);
   LogMemo->setObjectName("LogMemo");
-  LogMemo->setGeometry(320, 8, 825, 649);
+  LogMemo->setGeometry(320, 8, 825, 617);
   LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,11 +274,13 @@ void TMainForm::CreateControls() {
 // window: StartButton, LogMemo, (ProgressBar), GroupBoxMS, BreakButton,
 // GroupBox1, GroupBox2; inside GroupBoxMS: name, user, password, address,
 // port; inside GroupBox1: URL, password, user; inside GroupBox2: prefix,
-// geocoder, object list.
+// geocoder, object list; then the row beside Start from left to right.
 void TMainForm::SetTabOrder() {
-  QWidget* const chain[] = {StartButton, LogMemo,       lemsbase,    lemsuser, lemspass,
-                            lemshost,    lemsport,      BreakButton, legrurl,  legrpass,
-                            legruser,    legrobjprefix, cbScode,     leobjlist};
+  QWidget* const chain[] = {StartButton,     LogMemo,    lemsbase,     lemsuser,
+                            lemspass,        lemshost,   lemsport,     BreakButton,
+                            legrurl,         legrpass,   legruser,     legrobjprefix,
+                            cbScode,         leobjlist,  CheckButton,  FinishButton,
+                            FinishLogButton, seParallel, leMapsFolder, MapsFolderButton};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   StartButton->setFocus();
 }
@@ -227,6 +305,11 @@ void TMainForm::ShowMessage(const QString& text) {
   box.exec();
 }
 
+void TMainForm::OnClick(QPushButton* button, void (TMainForm::*handler)()) {
+  connect(button, &QPushButton::clicked, this,
+          [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+}
+
 template <class THandler>
 void TMainForm::RunHandler(THandler handler) {
   try {
@@ -236,10 +319,18 @@ void TMainForm::RunHandler(THandler handler) {
   }
 }
 
-void TMainForm::StartButtonClick() {
-  BreakButton->show();
-  StartButton->setEnabled(false);
+void TMainForm::ShowIdle(bool idle) {
+  StartButton->setEnabled(idle);
+  BreakButton->setVisible(!idle);
+  CheckButton->setEnabled(idle);
+  FinishLogButton->setEnabled(idle);
+  FinishButton->setEnabled(idle && !FFinishLog.empty());
+  FinishButton->setToolTip(FFinishLog.empty()
+                               ? QString()
+                               : Label("Завершить перенос по журналу ") + ShownName(FFinishLog));
+}
 
+std::optional<TRunSettings> TMainForm::SettingsFromFields(TRunMode mode) {
   TSettingsFields fields;
   fields.DbHost = FieldText(lemshost);
   fields.DbPort = FieldText(lemsport);
@@ -257,31 +348,96 @@ void TMainForm::StartButtonClick() {
     settings = CheckedSettings(fields);
   } catch (const ESettingsError& error) {
     ShowMessage(Label(error.what()));
+    return std::nullopt;
+  }
+  const QString maps_folder = leMapsFolder->text();
+  if (!maps_folder.isEmpty() && !QFileInfo(maps_folder).isDir()) {
+    ShowMessage("The maps folder " + maps_folder + " is not a folder");
+    return std::nullopt;
+  }
+  settings.MapsFolder = FileSystemName(maps_folder);
+  settings.Parallel = seParallel->value();
+  settings.Mode = mode;
+  if (!legrurl->text().endsWith(QLatin1Char('/'))) legrurl->setText(legrurl->text() + '/');
+  return settings;
+}
+
+void TMainForm::StartButtonClick() {
+  ShowIdle(false);
+  // The log goes next to the program in its build tree, else to the user's
+  // state folder.
+  if (const auto settings = SettingsFromFields(TRunMode::Export)) {
+    StartRun(*settings, runlog::RunLogFileName());
+  }
+}
+
+void TMainForm::CheckButtonClick() {
+  if (const auto settings = SettingsFromFields(TRunMode::Check)) {
+    StartRun(*settings, runlog::RunLogFileName());
+  }
+}
+
+void TMainForm::FinishButtonClick() {
+  if (!FFinishLog.empty()) ResumeFrom(FFinishLog);
+}
+
+void TMainForm::FinishLogButtonClick() {
+  const std::string folder = FLogFileName.empty() ? runlog::RunLogFileName() : FLogFileName;
+  const QString log = FLogChooser(this, QFileInfo(ShownName(folder)).absolutePath());
+  if (!log.isEmpty()) ResumeFrom(FileSystemName(QFileInfo(log).absoluteFilePath()));
+}
+
+void TMainForm::MapsFolderButtonClick() {
+  const QString folder = QFileDialog::getExistingDirectory(this, Label("Папка с картами проезда"),
+                                                           leMapsFolder->text());
+  if (!folder.isEmpty()) leMapsFolder->setText(folder);
+}
+
+void TMainForm::ResumeFrom(std::string log) {
+  const auto settings = SettingsFromFields(TRunMode::Resume);
+  if (!settings) return;
+  std::unique_ptr<TMigrationStore> store;
+  try {
+    store = OpenMigration(log, *settings);
+  } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
+    ShowMessage("Cannot resume: " + QString::fromUtf8(error.what()));
     return;
   }
-  *FDBoptions = settings.Db;
-  if (!legrurl->text().endsWith(QLatin1Char('/'))) legrurl->setText(legrurl->text() + '/');
+  StartRun(*settings, runlog::FreeLogFileName(runlog::RunLogFileName()), std::move(store), log);
+}
 
+void TMainForm::StartRun(const TRunSettings& settings, const std::string& log_file,
+                         std::unique_ptr<TMigrationStore> store, const std::string& resumed_log) {
+  ShowIdle(false);
+  *FDBoptions = settings.Db;
+  FRunMode = settings.Mode;
+  FFinishLog.clear();
   FExportThread = std::make_unique<TExportThread>(*FQueue, [this] { ShowLastLine(); });
-  // The log goes next to the program in its build tree, else to the user's
-  // state folder; the caption names it from now until the next Start.
-  FLogFileName = runlog::RunLogFileName();
+  // The caption names the log from now until the next run starts.
+  FLogFileName = log_file;
   FExportThread->SetLogFileName(FLogFileName);
-  FExportThread->SetSettings(settings, StateFileNextTo(FLogFileName));
-  setWindowTitle(Label(kCaption) + " - " + QFile::decodeName(FLogFileName.c_str()));
+  if (settings.Mode == TRunMode::Resume) {
+    FExportThread->SetSettings(settings);
+    FExportThread->SetResume(std::move(store), resumed_log);
+  } else {
+    FExportThread->SetSettings(
+        settings, settings.Mode == TRunMode::Export ? StateFileNextTo(FLogFileName) : "");
+  }
+  setWindowTitle(Label(kCaption) + " - " + ShownName(FLogFileName));
   FLogFailureShown = false;
   FExportThread->Start();
 }
 
 void TMainForm::BreakButtonClick() {
-  BreakButton->hide();
-  StartButton->setEnabled(true);
+  ShowIdle(true);
   if (!FExportThread) return;
   FExportThread->Terminate();
   // Waits for the run's end while executing its ShowLastLine requests, which
   // read the run's last line through FExportThread: it stays set until then.
   FExportThread->WaitFor();
+  if (LeftUnfinished(*FExportThread, FRunMode)) FFinishLog = FLogFileName;
   FExportThread.reset();
+  ShowIdle(true);
   ProgressBar->setValue(0);
 }
 

@@ -1,6 +1,7 @@
 // TMainForm: the operator window. It holds the source and target settings
-// fields, starts and stops one export run at a time, polls it once a second
-// and shows every report line of the run in its log view.
+// fields, starts and stops one run at a time (an export, a check that sends
+// nothing, or the finishing of a migration that broke off), polls it once a
+// second and shows every report line of the run in its log view.
 //
 // Main thread only. The window owns its run, the queue through which the run
 // asks for ShowLastLine, and the TDBoptions record the run reads. Handlers
@@ -11,16 +12,24 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/labelled_edit.h"
 #include "app/sync_queue_pump.h"
 #include "export/ethread.h"
+#include "export/migration_store.h"
+#include "export/run_settings.h"
 #include "platform/worker_thread.h"
 #include "source/db_options.h"
 
@@ -38,6 +47,15 @@ class TMainForm : public QWidget {
 
   // The window operations; each is also reached through its control.
   void StartButtonClick();
+  // The check of the console's --check from the fields: nothing is sent.
+  void CheckButtonClick();
+  // Finishes the migration of the run just ended; enabled after a run that
+  // broke off or was stopped once the platform had its objects group.
+  void FinishButtonClick();
+  // Finishes the migration whose newest log the operator picks.
+  void FinishLogButtonClick();
+  // Picks the folder route maps are looked up from.
+  void MapsFolderButtonClick();
   void BreakButtonClick();
   void TimerTimer();
   // Appends the run's last report line to LogMemo (at the run's request);
@@ -47,6 +65,14 @@ class TMainForm : public QWidget {
 
   // The current run, or null (Idle and Refused).
   const TExportThread* ExportThread() const { return FExportThread.get(); }
+  // The log FinishButtonClick resumes from; empty while it is disabled.
+  const std::string& FinishLog() const { return FFinishLog; }
+
+  // Where FinishLogButtonClick gets the log's file-system name: a file
+  // dialog unless replaced (tests cannot drive a native dialog). An empty
+  // name means the operator changed their mind.
+  using TLogChooser = std::function<QString(QWidget* parent, const QString& folder)>;
+  void SetLogChooser(TLogChooser chooser) { FLogChooser = std::move(chooser); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -56,10 +82,29 @@ class TMainForm : public QWidget {
   void SetTabOrder();
   void MoveToDesktopCentre();
   void ShowMessage(const QString& text);
+  // Start enabled and Stop hidden (Idle), or the other way round (Running
+  // and Refused); the buttons that start other runs follow Start.
+  void ShowIdle(bool idle);
+  // The fields as a run's settings for `mode`, with the objects side by
+  // side and the maps folder; "/" is appended to the URL field as at Start.
+  // None when a field is refused (told in a message box: the window's
+  // message, or a maps folder that is not a folder).
+  std::optional<TRunSettings> SettingsFromFields(TRunMode mode);
+  // Starts a run writing `log_file`: a first export keeps the migration's
+  // state beside it; a resume finishes the migration in `store`, whose
+  // newest log is `resumed_log`.
+  void StartRun(const TRunSettings& settings, const std::string& log_file,
+                std::unique_ptr<TMigrationStore> store = nullptr,
+                const std::string& resumed_log = {});
+  // The resume from `log` (a copy: FFinishLog changes as the run starts);
+  // a refusal is shown in a message box and nothing runs.
+  void ResumeFrom(std::string log);
   void AppendToLogMemo(const QString& line);
   // Runs a handler; an error that leaves it is shown, not passed on to Qt.
   template <class THandler>
   void RunHandler(THandler handler);
+  // Connects a click on `button` to `handler`, run through RunHandler.
+  void OnClick(QPushButton* button, void (TMainForm::*handler)());
 
   QGroupBox* GroupBoxMS = nullptr;
   TLabeledEdit* lemshost = nullptr;
@@ -78,6 +123,15 @@ class TMainForm : public QWidget {
   TLabeledEdit* leobjlist = nullptr;
   QPushButton* StartButton = nullptr;
   QPushButton* BreakButton = nullptr;
+  // Beside Start, in the row below the log view.
+  QPushButton* CheckButton = nullptr;
+  QPushButton* FinishButton = nullptr;
+  QPushButton* FinishLogButton = nullptr;
+  QLabel* ParallelLabel = nullptr;
+  QSpinBox* seParallel = nullptr;
+  QLabel* MapsFolderLabel = nullptr;
+  QLineEdit* leMapsFolder = nullptr;
+  QPushButton* MapsFolderButton = nullptr;
   QPlainTextEdit* LogMemo = nullptr;
   QProgressBar* ProgressBar = nullptr;
   QTimer* Timer = nullptr;
@@ -95,4 +149,9 @@ class TMainForm : public QWidget {
   // lacks lines.
   std::string FLogFileName;
   bool FLogFailureShown = false;
+  // The current run's mode, and the newest log of a migration that the
+  // last run left unfinished (empty: nothing to finish).
+  TRunMode FRunMode = TRunMode::Export;
+  std::string FFinishLog;
+  TLogChooser FLogChooser;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/unfinished_run.h"
 #include "export/db_run_source.h"
 #include "export/ethread.h"
 #include "export/migration_open.h"
@@ -40,19 +41,6 @@ std::string AbsoluteName(const std::string& file_name) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file_name, error);
   return error ? file_name : absolute.lexically_normal().string();
-}
-
-// `preferred` when no file has that name, else the same name with "_2",
-// "_3", ... before ".log": a resume started in the same second as the run
-// it resumes must not write into that run's log.
-std::string FreeLogFileName(const std::string& preferred) {
-  if (!platform::FileExists(preferred)) return preferred;
-  const size_t extension = std::size(runlog::kRunLogExtension) - 1;
-  const std::string stem = preferred.substr(0, preferred.size() - extension);
-  for (int n = 2;; ++n) {
-    const std::string name = stem + "_" + std::to_string(n) + runlog::kRunLogExtension;
-    if (!platform::FileExists(name)) return name;
-  }
 }
 
 // Empty when `file_name` can be written (an existing file is left as it
@@ -129,7 +117,7 @@ int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& l
                    error.what());
       return 2;
     }
-    log_file = FreeLogFileName(log_file);
+    log_file = runlog::FreeLogFileName(log_file);
     run.SetSettings(settings);
     if (sync) {
       run.SetSync(std::move(store), AbsoluteName(earlier_log));
@@ -174,8 +162,7 @@ int EndOfRunStatus(const TExportThread& run, const TCliOptions& options,
   if (options.CheckOnly) return end == TRunEnd::Completed ? 0 : 1;
   const bool synced = !options.SyncLog.empty();
   const bool resumed = !options.ResumeLog.empty() || synced;
-  const bool broken = end != TRunEnd::Completed || (resumed && !run.AllExported());
-  if (broken && run.GroupKnown()) {
+  if (LeftUnfinished(run, RunSettingsOf(options).Mode)) {
     std::fprintf(stderr, "halvex-export-cli: to finish this %s, run:\n%s\n",
                  synced ? "sync" : "migration",
                  FollowUpCommand(platform::ExeDirectory() + "halvex-export-cli", options.Args,

@@ -7,6 +7,7 @@ add_library(halvex_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/labelled_edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sync_queue_pump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/abandoned_runs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unfinished_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resources/resources.qrc
 )
 set_target_properties(halvex_window PROPERTIES AUTORCC ON)

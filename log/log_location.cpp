@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -77,6 +79,16 @@ std::string RunLogFileName(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + kRunLogPrefix +
          platform::FormatDateTime("dd_mm_yyy_hh-nn-ss", platform::NowParts()) + kRunLogExtension;
+}
+
+std::string FreeLogFileName(const std::string& preferred) {
+  if (!platform::FileExists(preferred)) return preferred;
+  const size_t extension = std::size(kRunLogExtension) - 1;
+  const std::string stem = preferred.substr(0, preferred.size() - extension);
+  for (int n = 2;; ++n) {
+    const std::string name = stem + "_" + std::to_string(n) + kRunLogExtension;
+    if (!platform::FileExists(name)) return name;
+  }
 }
 
 std::string LogIncompleteNotice(const std::string& log_file, const std::string& reason) {

@@ -33,6 +33,11 @@ inline constexpr char kRunLogExtension[] = ".log";
 // folder is below the current folder.
 std::string RunLogFileName(std::string folder = {});
 
+// `preferred` (a run log's name) when no file has that name, else the same
+// name with "_2", "_3", ... before ".log": a run started in the same second
+// as the run it resumes must not write into that run's log.
+std::string FreeLogFileName(const std::string& preferred);
+
 // The operator's one message when the log file lacks entries: a sentence
 // naming the file and why the first entry was lost; no line end.
 std::string LogIncompleteNotice(const std::string& log_file, const std::string& reason);

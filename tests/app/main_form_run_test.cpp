@@ -22,12 +22,6 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char kSummaryTitle[] = "ЭКСПОРТ ОБЪЕКТОВ ЗАВЕРШЕН";
 
-QStringList NewLogFiles(const QStringList& before) {
-  QStringList created = LogFiles();
-  for (const QString& old : before) created.removeAll(old);
-  return created;
-}
-
 // The lines of the view from `first` on.
 QStringList MemoLinesFrom(const TMainForm& form, qsizetype first) {
   return MemoLines(form).mid(first);
@@ -115,40 +109,6 @@ class TMainFormRunTest : public QObject {
   }
 
  private:
-  // Starts a run and waits for the poll to end it; returns the lines the run
-  // added to the view, after checking them against the run's new log file.
-  QStringList RunToEnd(TMainForm& form) {
-    const QStringList logs_before = LogFiles();
-    const qsizetype shown_before = MemoLines(form).size();
-    QTest::mouseClick(Control<QPushButton>(form, "StartButton"), Qt::LeftButton);
-    if (form.ExportThread() == nullptr) {
-      qWarning("no run was started");
-      return {};
-    }
-    if (!QTest::qWaitFor(
-            [&] { return form.ExportThread() == nullptr || form.ExportThread()->Finished(); },
-            60000)) {
-      qWarning("the run did not end");
-      return {};
-    }
-    // The poll performs the stop at most one interval after the run's end.
-    if (!QTest::qWaitFor([&] { return IsIdle(form); }, 2500)) {
-      qWarning("the window did not return to Idle");
-      return {};
-    }
-    if (Control<QProgressBar>(form, "ProgressBar")->value() != 0) return {};
-    const QStringList created = NewLogFiles(logs_before);
-    if (created.size() != 1) return {};
-    bool well_formed = false;
-    const QStringList entries = LogLines(created.first(), &well_formed);
-    const QStringList added = MemoLinesFrom(form, shown_before);
-    if (!well_formed || entries != added) {
-      qWarning("the view and the log file differ");
-      return {};
-    }
-    return added;
-  }
-
   int FDbPort = 0;
   QStringList FLogsBefore;
 };

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -132,8 +133,48 @@ class TMainFormTest : public QObject {
     QCOMPARE(stop->text(), U("Стоп"));
     QVERIFY(IsIdle(form));
 
+    // The row beside Start: below the log view, which ends level with the
+    // last group box; within the window and clear of every other control.
+    const struct {
+      const char* Name;
+      const char* Text;
+    } row[] = {{"CheckButton", "Проверка"},
+               {"FinishButton", "Завершить"},
+               {"FinishLogButton", "Завершить по журналу..."},
+               {"ParallelLabel", "Одновременно:"},
+               {"seParallel", nullptr},
+               {"MapsFolderLabel", "Папка карт:"},
+               {"leMapsFolder", nullptr},
+               {"MapsFolderButton", "..."}};
+    QList<QWidget*> placed{
+        Control<QWidget>(form, "GroupBoxMS"),  Control<QWidget>(form, "GroupBox1"),
+        Control<QWidget>(form, "GroupBox2"),   Control<QWidget>(form, "StartButton"),
+        Control<QWidget>(form, "BreakButton"), Control<QWidget>(form, "LogMemo")};
+    for (const auto& control : row) {
+      auto* widget = Control<QWidget>(form, control.Name);
+      QVERIFY2(widget != nullptr, control.Name);
+      QCOMPARE(widget->parentWidget(), &form);
+      QVERIFY2(QRect(320, 625, 825, 35).contains(widget->geometry()), control.Name);
+      for (const QWidget* other : placed) {
+        QVERIFY2(!widget->geometry().intersects(other->geometry()),
+                 qPrintable(QString(control.Name) + " overlaps " + other->objectName()));
+      }
+      placed << widget;
+      if (auto* button = qobject_cast<QPushButton*>(widget))
+        QCOMPARE(button->text(), U(control.Text));
+      if (auto* label = qobject_cast<QLabel*>(widget)) QCOMPARE(label->text(), U(control.Text));
+    }
+    QVERIFY(Control<QPushButton>(form, "CheckButton")->isEnabled());
+    QVERIFY(!Control<QPushButton>(form, "FinishButton")->isEnabled());
+    QVERIFY(Control<QPushButton>(form, "FinishLogButton")->isEnabled());
+    auto* parallel = Control<QSpinBox>(form, "seParallel");
+    QCOMPARE(parallel->minimum(), 1);
+    QCOMPARE(parallel->maximum(), 32);
+    QCOMPARE(parallel->value(), 1);
+    QVERIFY(Control<QLineEdit>(form, "leMapsFolder")->text().isEmpty());
+
     auto* memo = Control<QPlainTextEdit>(form, "LogMemo");
-    QCOMPARE(memo->geometry(), QRect(320, 8, 825, 649));
+    QCOMPARE(memo->geometry(), QRect(320, 8, 825, 617));
     QVERIFY(!memo->isReadOnly());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -158,13 +199,18 @@ class TMainFormTest : public QObject {
 
   void tabOrder() {
     TMainForm form;
-    const QStringList expected{
-        "StartButton", "LogMemo", "lemsbase", "lemsuser", "lemspass",      "lemshost", "lemsport",
-        "BreakButton", "legrurl", "legrpass", "legruser", "legrobjprefix", "cbScode",  "leobjlist"};
+    const QStringList expected{"StartButton", "LogMemo", "lemsbase", "lemsuser", "lemspass",
+                               "lemshost", "lemsport", "BreakButton", "legrurl", "legrpass",
+                               "legruser", "legrobjprefix", "cbScode", "leobjlist",
+                               // the row beside Start
+                               "CheckButton", "FinishButton", "FinishLogButton", "seParallel",
+                               "leMapsFolder", "MapsFolderButton"};
     QStringList seen;
     QWidget* widget = Control<QWidget>(form, "StartButton");
     do {
-      if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty()) {
+      // Named controls; Qt's own parts of them (the spin box's edit) are "qt_...".
+      if ((widget->focusPolicy() & Qt::TabFocus) && !widget->objectName().isEmpty() &&
+          !widget->objectName().startsWith("qt_")) {
         seen << widget->objectName();
       }
       widget = widget->nextInFocusChain();
@@ -225,6 +271,9 @@ class TMainFormTest : public QObject {
     form.TimerTimer();
     QVERIFY(LooksRunning(form));
     QCOMPARE(Control<QLineEdit>(form, "legrurl")->text(), url);
+    // Refused looks like Running: no other run can be started.
+    QVERIFY(!Control<QPushButton>(form, "CheckButton")->isEnabled());
+    QVERIFY(!Control<QPushButton>(form, "FinishLogButton")->isEnabled());
 
     QTest::mouseClick(Control<QPushButton>(form, "BreakButton"), Qt::LeftButton);
     QVERIFY(IsIdle(form));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -109,12 +110,31 @@ void TStandin::Reset() {
   QProcess::execute("python3", {HALVEX_STANDIN, "reset", "--state", FDir.filePath("state.json")});
 }
 
+namespace {
+
+// The standard output of the stand-in's control command `arguments` on `state`.
+QByteArray StandinOutput(const QString& state, const QStringList& arguments) {
+  QProcess control;
+  control.start("python3", QStringList{HALVEX_STANDIN} + arguments + QStringList{"--state", state});
+  control.waitForFinished(10000);
+  return control.readAllStandardOutput();
+}
+
+}  // namespace
+
 int TStandin::Requests() const {
-  QProcess journal;
-  journal.start("python3", {HALVEX_STANDIN, "journal", "--state", FDir.filePath("state.json"),
-                            "--format", "lines"});
-  journal.waitForFinished(10000);
-  return static_cast<int>(journal.readAllStandardOutput().count('\n'));
+  return static_cast<int>(
+      StandinOutput(FDir.filePath("state.json"), {"journal", "--format", "lines"}).count('\n'));
+}
+
+QStringList TStandin::Accepted() const {
+  return QString::fromUtf8(
+             StandinOutput(FDir.filePath("state.json"), {"journal", "--format", "accepted"}))
+      .split('\n', Qt::SkipEmptyParts);
+}
+
+void TStandin::Fail(const QStringList& fault_options) const {
+  StandinOutput(FDir.filePath("state.json"), QStringList{"fail"} + fault_options);
 }
 
 bool ShowAimedAt(TMainForm& form, const QString& port, const QString& url) {
@@ -172,9 +192,53 @@ QStringList LogLines(const QString& path, bool* well_formed) {
   return lines;
 }
 
+QStringList NewLogFiles(const QStringList& before) {
+  QStringList created = LogFiles();
+  for (const QString& old : before) created.removeAll(old);
+  return created;
+}
+
+QStringList RunToEnd(TMainForm& form, const char* button) {
+  const QStringList logs_before = LogFiles();
+  const qsizetype shown_before = MemoLines(form).size();
+  QTest::mouseClick(Control<QPushButton>(form, button), Qt::LeftButton);
+  if (form.ExportThread() == nullptr) {
+    qWarning("no run was started");
+    return {};
+  }
+  if (!QTest::qWaitFor(
+          [&] { return form.ExportThread() == nullptr || form.ExportThread()->Finished(); },
+          60000)) {
+    qWarning("the run did not end");
+    return {};
+  }
+  // The poll performs the stop at most one interval after the run's end.
+  if (!QTest::qWaitFor([&] { return IsIdle(form); }, 2500)) {
+    qWarning("the window did not return to Idle");
+    return {};
+  }
+  if (Control<QProgressBar>(form, "ProgressBar")->value() != 0) return {};
+  const QStringList created = NewLogFiles(logs_before);
+  if (created.size() != 1) {
+    qWarning("not one new log file");
+    return {};
+  }
+  bool well_formed = false;
+  const QStringList entries = LogLines(created.first(), &well_formed);
+  const QStringList added = MemoLines(form).mid(shown_before);
+  if (!well_formed || entries != added) {
+    qWarning("the view and the log file differ");
+    return {};
+  }
+  return added;
+}
+
 void RemoveNewLogFiles(const QStringList& before) {
   for (const QString& path : LogFiles()) {
-    if (!before.contains(path)) QFile::remove(path);
+    if (before.contains(path)) continue;
+    QFile::remove(path);
+    const QString state = path.chopped(4) + ".state";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(state + suffix);
   }
 }
 

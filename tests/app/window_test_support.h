@@ -37,6 +37,13 @@ TMessageSeen ClickAnsweringMessage(QWidget* button);
 // never shown (the fields are then left as they were).
 bool ShowAimedAt(TMainForm& form, const QString& port, const QString& url);
 
+// Clicks the form's `button` (Start, Check or a Finish button), waits for
+// the run it starts to end and for the poll to bring the window back to
+// Idle with the progress bar at 0; returns the lines the run added to the
+// view, after checking that its one new log file holds exactly them.
+// Empty (with a warning) when any of that fails.
+QStringList RunToEnd(TMainForm& form, const char* button = "StartButton");
+
 // True when the form is Idle: Start enabled, Stop hidden, no run.
 bool IsIdle(const TMainForm& form);
 // Running or Refused look: Start disabled, Stop shown.
@@ -61,6 +68,11 @@ class TStandin {
   void Reset();
   // How many platform requests it has received.
   int Requests() const;
+  // The requests the platform carried out, one "POST TARGET BODY" line
+  // each, searches left out (marivon_standin.py journal --format accepted).
+  QStringList Accepted() const;
+  // Adds fault rules (marivon_standin.py fail), or with "--clear" removes them.
+  void Fail(const QStringList& fault_options) const;
 
  private:
   QTemporaryDir FDir;
@@ -77,7 +89,10 @@ QStringList LogFiles();
 // stamps removed, one element per line. `well_formed` is false when the
 // file has no header or does not begin with a stamped entry.
 QStringList LogLines(const QString& path, bool* well_formed);
-// Removes the log files not in `before`.
+// The log files next to the test program that are not in `before`.
+QStringList NewLogFiles(const QStringList& before);
+// Removes the log files not in `before`, with the migration state files
+// beside them.
 void RemoveNewLogFiles(const QStringList& before);
 
 }  // namespace windowtest
