@@ -200,6 +200,8 @@ void TCliProcess::Interrupt() const { ::kill(FPid, SIGINT); }
 
 void TCliProcess::Terminate() const { ::kill(FPid, SIGTERM); }
 
+void TCliProcess::Kill() const { ::kill(FPid, SIGKILL); }
+
 TCliResult TCliProcess::Wait(int timeout_ms) {
   TCliResult result;
   result.ExitStatus = WaitChild(FPid, timeout_ms);

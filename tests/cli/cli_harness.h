@@ -84,6 +84,7 @@ class TCliProcess {
   bool WaitForOutput(const std::string& text, int timeout_ms = 30000);
   void Interrupt() const;  // SIGINT, as Ctrl-C
   void Terminate() const;  // SIGTERM
+  void Kill() const;       // SIGKILL, as a crash or a power cut would end it
   // Waits for the end (killing the child after `timeout_ms`) and collects
   // its output.
   TCliResult Wait(int timeout_ms = 60000);
