@@ -30,7 +30,8 @@ const TOptionName kOptionNames[] = {
     {"--password-file", true}, {"--prefix", true},      {"--geocoder", true},
     {"--objects", true},       {"--log-dir", true},     {"--read-timeout", true},
     {"--ca-file", true},       {"--parallel", true},    {"--resume", true},
-    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false}};
+    {"--mapping", true},       {"--check", false},      {"--resend-uncertain", false},
+    {"--keep-alive", false}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {
@@ -115,6 +116,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
   options.CheckOnly = given.count("--check") > 0;
   options.ResendUncertain = given.count("--resend-uncertain") > 0;
+  options.KeepAlive = given.count("--keep-alive") > 0;
 
   options.Db.Host = Text(given, "--db-host", kDefaultDbHost);
   options.Db.DBName = Text(given, "--db-name", kDefaultDbName);
@@ -202,6 +204,9 @@ std::string CliUsage() {
       "                        ({read-timeout})\n"
       "  --parallel N          objects on their way to the platform at once, 1 to\n"
       "                        {max-parallel} (1); the report reads as with 1\n"
+      "  --keep-alive          keep each connection to the platform open between\n"
+      "                        requests (HTTP/1.1) instead of one per request;\n"
+      "                        for a platform a network away, above all over https\n"
       "  --check               read and check every object and build its documents,\n"
       "                        contacting no platform; the summary is the one a run\n"
       "                        would write\n"

@@ -2,8 +2,8 @@
 // fields, with the window's defaults and field checks (both from
 // export/operator_settings.h), plus the folder of the log file, an HTTP
 // read limit, a CA bundle for https, the two passwords from files or
-// variables instead of options, and how many objects go to the platform at
-// once. Reads only the password files and the process environment; any
+// variables instead of options, how many objects go to the platform at
+// once and whether their connections are kept. Reads only the password files and the process environment; any
 // thread.
 #pragma once
 
@@ -34,6 +34,7 @@ struct TCliOptions {
   std::optional<int32_t> ReadTimeout;
   std::string CaFile;    // as given (a file-system name); empty: the system's store only
   int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
+  bool KeepAlive = false;  // --keep-alive: connections kept between requests
   bool Help = false;
   bool Version = false;
   bool CheckOnly = false;         // --check: nothing is sent

@@ -98,6 +98,7 @@ int RunCliExport(const TCliOptions& options) {
   if (options.ReadTimeout) run->SetReadTimeout(*options.ReadTimeout);
   run->SetTrust(trust);
   run->SetParallel(options.Parallel);
+  run->SetKeepAlive(options.KeepAlive);
 
   CatchInterrupt();
   StartWithoutInterrupts(*run);

@@ -13,10 +13,12 @@ TApiClient::TApiClient(std::string base_url, std::string user, std::string passw
 TApiClient::~TApiClient() = default;
 
 void TApiClient::SetupHttp(std::optional<int32_t> read_timeout_ms,
-                           std::shared_ptr<platform::TTlsTrust> trust) {
+                           std::shared_ptr<platform::TTlsTrust> trust, bool keep_alive) {
   FReadTimeout = read_timeout_ms;
   FTrust = trust;
+  FKeepAlive = keep_alive;
   FHttp = std::make_unique<TIdHTTP>();
+  FHttp->KeepConnections = keep_alive;
   FHttp->IOHandler = std::move(trust);
   // A JSON text with "=" in it must reach the target as it was reported,
   // not form-encoded from its first "=" on.
@@ -35,7 +37,7 @@ void TApiClient::SetupHttp(std::optional<int32_t> read_timeout_ms,
 
 std::unique_ptr<TApiClient> TApiClient::Twin(TReport report) {
   auto twin = std::make_unique<TApiClient>(FBaseUrl, FUser, FPassword, std::move(report));
-  twin->SetupHttp(FReadTimeout, FTrust);
+  twin->SetupHttp(FReadTimeout, FTrust, FKeepAlive);
   twin->FHttp->ShareCookiesOf(*FHttp);
   return twin;
 }

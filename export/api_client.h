@@ -33,8 +33,11 @@ class TApiClient {
   // when given (0 waits without limit). The JSON documents go out exactly as
   // reported: list bodies are not form-encoded. `trust` becomes the
   // session's secure transport for "https" base URLs (none: such URLs fail).
+  // `keep_alive` keeps the session's connection between requests
+  // (TIdHTTP::KeepConnections, HTTP/1.1); without it every request opens
+  // a connection of its own (HTTP/1.0).
   void SetupHttp(std::optional<int32_t> read_timeout_ms = std::nullopt,
-                 std::shared_ptr<platform::TTlsTrust> trust = nullptr);
+                 std::shared_ptr<platform::TTlsTrust> trust = nullptr, bool keep_alive = false);
 
   // A client of the same platform and account whose session of its own is
   // set up as this one's was (SetupHttp with the same arguments, kept for
@@ -62,5 +65,6 @@ class TApiClient {
   TReport FReport;
   std::optional<int32_t> FReadTimeout;          // as given to SetupHttp, for Twin
   std::shared_ptr<platform::TTlsTrust> FTrust;  // likewise: the twins check https as the run does
+  bool FKeepAlive = false;                      // likewise
   std::unique_ptr<TIdHTTP> FHttp;
 };

@@ -147,7 +147,7 @@ void TExportThread::RunExport() {
     FApi = std::make_unique<TApiClient>(FBaseUrl, FUser, FPassword,
                                         [this](const std::string& line) { ReportLine(line); });
     if (!FTrust) FTrust = std::make_shared<platform::TTlsTrust>();
-    FApi->SetupHttp(FReadTimeout, FTrust);
+    FApi->SetupHttp(FReadTimeout, FTrust, FKeepAlive);
     // The headers go on as they were when the run broke off.
     if (FResume && FResume->UploadReachedPlatform) FApi->Http().Request.Accept = kUploadAcceptValue;
     const int32_t group_id = PrepareTarget();

@@ -86,6 +86,10 @@ class TExportThread : public platform::TWorkerThread {
   // 1, the default, sends one object after another. Called before the run
   // is started.
   void SetParallel(int32_t objects) { FParallel = objects < 1 ? 1 : objects; }
+  // Each HTTP session keeps its connection to the platform between requests
+  // (TIdHTTP::KeepConnections); off, the default, opens one per request.
+  // Called before the run is started.
+  void SetKeepAlive(bool keep) { FKeepAlive = keep; }
 
   int32_t GetProgress() const { return FProgress.load(); }
   bool IsRunning() const { return FRunning.load(); }
@@ -184,6 +188,7 @@ class TExportThread : public platform::TWorkerThread {
   std::optional<int32_t> FReadTimeout;
   std::shared_ptr<platform::TTlsTrust> FTrust;
   int32_t FParallel = 1;
+  bool FKeepAlive = false;
   std::atomic<TRunEnd> FRunEnd{TRunEnd::NotEnded};
   std::atomic<bool> FAllExported{false};
   std::atomic<bool> FGroupKnown{false};
