@@ -27,6 +27,15 @@ def empty_state():
             "pictures": {}, "faults": []}
 
 
+def _json_lines(path):
+    """The JSON values of a file's lines, none when the file is missing."""
+    try:
+        with open(path, encoding="utf-8") as file:
+            return [json.loads(line) for line in file if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
 class StateError(Exception):
     """The state file exists but cannot be used."""
 
@@ -135,34 +144,21 @@ class Store:
     def journal(self):
         """Every journal record, oldest first."""
         with self._locked():
-            try:
-                with open(self.journal_path, encoding="utf-8") as file:
-                    return [json.loads(line) for line in file if line.strip()]
-            except FileNotFoundError:
-                return []
+            return _json_lines(self.journal_path)
 
     def add_connection(self, record):
         """Numbers record (from 1 since the last reset), appends it to the connection records
         and returns the number."""
         with self._locked():
-            try:
-                with open(self.connections_path, encoding="utf-8") as file:
-                    number = sum(1 for line in file if line.strip()) + 1
-            except FileNotFoundError:
-                number = 1
-            record = {"connection": number, **record}
+            number = len(_json_lines(self.connections_path)) + 1
             with open(self.connections_path, "a", encoding="utf-8") as file:
-                file.write(json.dumps(record, ensure_ascii=False) + "\n")
+                file.write(json.dumps({"connection": number, **record}, ensure_ascii=False) + "\n")
             return number
 
     def connections(self):
         """Every connection record, oldest first."""
         with self._locked():
-            try:
-                with open(self.connections_path, encoding="utf-8") as file:
-                    return [json.loads(line) for line in file if line.strip()]
-            except FileNotFoundError:
-                return []
+            return _json_lines(self.connections_path)
 
     def clear_journal(self):
         with self._locked():
