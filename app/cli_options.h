@@ -3,8 +3,8 @@
 // export/operator_settings.h), plus the folder of the log file, an HTTP
 // read limit, a CA bundle for https, the two passwords from files or
 // variables instead of options, how many objects go to the platform at
-// once and whether their connections are kept. Reads only the password files and the process environment; any
-// thread.
+// once and whether their connections are kept. Reads only the password files and the process
+// environment; any thread.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,8 @@ struct TCliOptions {
   std::string Scode;   // "YDX" or "GGL"
   std::string LogDir;  // as given (a file-system name); empty: log/log_location.h decides
   std::optional<int32_t> ReadTimeout;
-  std::string CaFile;    // as given (a file-system name); empty: the system's store only
-  int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
+  std::string CaFile;      // as given (a file-system name); empty: the system's store only
+  int32_t Parallel = 1;    // objects on their way to the platform at once, 1 to kMaxParallel
   bool KeepAlive = false;  // --keep-alive: connections kept between requests
   bool Help = false;
   bool Version = false;

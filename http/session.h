@@ -167,8 +167,8 @@ class TIdHTTP {
   TIdHTTPResponse FResponse;
   std::unique_ptr<TIdTCPConnection> FConnection;
   std::shared_ptr<TIdCookieManager> FCookieManager;
-  TIdHTTPProtocolVersion FRequestVersion = pv1_0;  // the version the last request went out as
-  bool FResponseRead = false;                      // a status line arrived in this cycle
-  bool FResponseComplete = false;                  // and its whole body was read
+  TIdHTTPProtocolVersion FRequestVersion = pv1_0;       // the version the last request went out as
+  bool FResponseRead = false;                           // a status line arrived in this cycle
+  bool FResponseComplete = false;                       // and its whole body was read
   std::chrono::steady_clock::time_point FLastCycleEnd;  // of the last request cycle
 };
