@@ -179,6 +179,7 @@ TConnectFailure TTcpEndpoint::Connect(const std::string& host, int port, int loo
   ClearBuffer();
   FWsa = 0;
   FLimitExpired = false;
+  FPeer = host + ":" + std::to_string(port);
   // A port outside the 16-bit range would otherwise be cut down to another
   // port silently, and port 0 means no server at all.
   if (port < 1 || port > 65535) {
@@ -257,6 +258,8 @@ ssize_t TTcpEndpoint::RawReceive(char* dest, size_t n) {
 
 bool TTcpEndpoint::Secure() const { return FTls != nullptr; }
 
+bool TTcpEndpoint::Resumed() const { return FTls && SSL_session_reused(FTls->Ssl) == 1; }
+
 bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::string& cause) {
   SSL_CTX* context = nullptr;
   try {
@@ -286,6 +289,7 @@ bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::stri
     SSL_set_tlsext_host_name(tls->Ssl, host.c_str());
     SSL_set1_host(tls->Ssl, host.c_str());
   }
+  trust.OfferSession(tls->Ssl, FPeer);
   FWsa = 0;
   FLimitExpired = false;
   ERR_clear_error();
