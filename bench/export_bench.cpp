@@ -10,8 +10,13 @@
 //
 //   bench_export [--benchmark_filter=CliExport/10000/]
 //
+// CliExportRelayed puts the platform a round trip away through a relay on
+// loopback (distance_relay.h), over http and https, with and without
+// --keep-alive; objects/s beside the bound, and the run's CPU per object.
+//
 // Starts its own private MariaDB (scripts/mariadb) in a scratch folder.
 #include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +30,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/distance_relay.h"
 #include "bench/export_responder.h"
+#include "bench/self_signed.h"
 #include "http/session.h"
 #include "log/log_unit.h"
 #include "platform/text_codec.h"
@@ -125,7 +132,8 @@ class TBenchEnv {
 // One whole run of the console runner.
 struct TCliRun {
   double Seconds = 0;
-  double PeakMiB = 0;  // the child's largest resident set
+  double PeakMiB = 0;     // the child's largest resident set
+  double CpuSeconds = 0;  // the child's user and system time
 };
 
 TCliRun RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
@@ -146,18 +154,22 @@ TCliRun RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the run failed");
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return TCliRun{std::chrono::duration<double>(Clock::now() - start).count(),
-                 static_cast<double>(usage.ru_maxrss) / 1024};
+                 static_cast<double>(usage.ru_maxrss) / 1024,
+                 seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-// The options of a run of database `db` against `responder`, logging into `logs`.
-std::vector<std::string> RunArgs(const std::string& db, const TExportResponder& responder,
+// The options of a run of database `db` against the platform at `url`, logging into `logs`.
+std::vector<std::string> RunArgs(const std::string& db, const std::string& url,
                                  const fs::path& logs) {
   return {"--db-port", std::to_string(TBenchEnv::Get().DbPort()),
           "--db-name", db,
-          "--url",     "http://127.0.0.1:" + std::to_string(responder.Port()),
+          "--url",     url,
           "--log-dir", logs.string()};
 }
+
+std::string HttpUrl(int port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 // An emptied folder for one run's log file.
 fs::path FreshLogDir(const std::string& name) {
@@ -245,9 +257,11 @@ void Guarded(benchmark::State& state, void (*body)(benchmark::State&)) {
 
 void CliExport(benchmark::State& state);
 void CliExportDistant(benchmark::State& state);
+void CliExportRelayed(benchmark::State& state);
 
 void BM_CliExport(benchmark::State& state) { Guarded(state, CliExport); }
 void BM_CliExportDistant(benchmark::State& state) { Guarded(state, CliExportDistant); }
+void BM_CliExportRelayed(benchmark::State& state) { Guarded(state, CliExportRelayed); }
 
 void CliExport(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -259,7 +273,7 @@ void CliExport(benchmark::State& state) {
   for (auto _ : state) {
     TExportResponder responder;
     const fs::path logs = FreshLogDir("logs_" + std::to_string(n));
-    const double run = RunCli(RunArgs(db, responder, logs), env.Dir()).Seconds;
+    const double run = RunCli(RunArgs(db, HttpUrl(responder.Port()), logs), env.Dir()).Seconds;
     state.SetIterationTime(run);
     seconds += run;
     requests += responder.Requests();
@@ -296,7 +310,8 @@ void CliExportDistant(benchmark::State& state) {
   int64_t requests = 0;
   for (auto _ : state) {
     TExportResponder responder(delay_ms);
-    std::vector<std::string> args = RunArgs(db, responder, FreshLogDir("logs_distant"));
+    std::vector<std::string> args =
+        RunArgs(db, HttpUrl(responder.Port()), FreshLogDir("logs_distant"));
     // Without the option the run is the one-at-a-time run of old.
     if (parallel > 1) args.insert(args.end(), {"--parallel", std::to_string(parallel)});
     const TCliRun run = RunCli(args, env.Dir());
@@ -312,7 +327,61 @@ void CliExportDistant(benchmark::State& state) {
   state.counters["peak_MiB"] = peak;
 }
 
+// Through the relay that puts the responder a round trip of R ms away, over
+// http or https, at --parallel P, with or without --keep-alive. The bound is
+// P / (requests per object x round trips per request x R): a request costs
+// one round trip on a kept connection, two on a new one, three on a new
+// https one (the TLS handshake, resumed or not, takes one).
+void CliExportRelayed(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int round_trip_ms = static_cast<int>(state.range(1));
+  const bool secure = state.range(2) != 0;
+  const int parallel = static_cast<int>(state.range(3));
+  const bool keep = state.range(4) != 0;
+  TBenchEnv& env = TBenchEnv::Get();
+  const std::string db = env.Database(n);
+  static const bench::TSelfSigned certificate;
+  SSL_CTX* tls = secure ? certificate.ServerContext() : nullptr;
+  double seconds = 0, cpu = 0;
+  int64_t requests = 0;
+  for (auto _ : state) {
+    TExportResponder responder(TExportResponder::TServingConnections{tls});
+    bench::TDistanceRelay relay(responder.Port(), round_trip_ms);
+    const std::string url =
+        std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(relay.Port());
+    std::vector<std::string> args = RunArgs(db, url, FreshLogDir("logs_relayed"));
+    args.insert(args.end(), {"--parallel", std::to_string(parallel)});
+    if (secure) args.insert(args.end(), {"--ca-file", certificate.File()});
+    if (keep) args.push_back("--keep-alive");
+    const TCliRun run = RunCli(args, env.Dir());
+    state.SetIterationTime(run.Seconds);
+    seconds += run.Seconds;
+    cpu += run.CpuSeconds;
+    requests += responder.Requests();
+  }
+  if (tls) SSL_CTX_free(tls);
+  const double runs = static_cast<double>(state.iterations());
+  const double per_object = requests / runs / n;
+  const double objects_per_second = n / (seconds / runs);
+  state.counters["objects/s"] = objects_per_second;
+  state.counters["posts/object"] = per_object;
+  state.counters["cpu_ms/object"] = 1000 * cpu / runs / n;
+  if (round_trip_ms > 0) {
+    const int round_trips = keep ? 1 : secure ? 3 : 2;
+    const double bound = parallel / (per_object * round_trips * round_trip_ms / 1000.0);
+    state.counters["bound"] = bound;
+    state.counters["of_bound"] = objects_per_second / bound;
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_CliExportRelayed)
+    ->ArgNames({"objects", "rtt_ms", "https", "parallel", "keep"})
+    ->ArgsProduct({{300}, {20, 0}, {0, 1}, {1, 16}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_CliExportDistant)
     ->ArgNames({"objects", "delay_ms", "parallel"})
