@@ -12,7 +12,8 @@
 //
 // CliExportRelayed puts the platform a round trip away through a relay on
 // loopback (distance_relay.h), over http and https, with and without
-// --keep-alive; objects/s beside the bound, and the run's CPU per object.
+// --keep-alive; objects/s beside the bound, the rate of the object phase
+// alone (from the log's stamps), and the run's CPU per object.
 //
 // Starts its own private MariaDB (scripts/mariadb) in a scratch folder.
 #include <benchmark/benchmark.h>
@@ -246,6 +247,28 @@ size_t CountLogEntries(const fs::path& dir) {
   return entries;
 }
 
+// Seconds of a run's object phase, from its log file in `dir`: from the
+// line that opens it to the first rule of the summary (0 when not found).
+double ObjectPhaseSeconds(const fs::path& dir) {
+  const std::string opening = platform::Utf8ToCp1251("СОЗДАЕМ ОБЪЕКТЫ");
+  double from = -1, to = -1;
+  for (const auto& file : fs::directory_iterator(dir)) {
+    std::istringstream in(ReadFile(file.path()));
+    for (std::string line; std::getline(in, line);) {
+      // "dd.mm.yyyy  hh:nn:ss:zzz text"
+      if (line.size() < 24 || line[2] != '.' || line[14] != ':') continue;
+      const double at = std::stoi(line.substr(12, 2)) * 3600 + std::stoi(line.substr(15, 2)) * 60 +
+                        std::stoi(line.substr(18, 2)) + std::stoi(line.substr(21, 3)) / 1000.0;
+      if (from < 0 && line.find(opening, 24) != std::string::npos) from = at;
+      if (from >= 0 && line.compare(25, 10, "##########") == 0) {
+        to = at;
+        break;
+      }
+    }
+  }
+  return from >= 0 && to >= from ? to - from : 0;
+}
+
 // Runs a benchmark's body; a run that fails marks its row instead of ending the program.
 void Guarded(benchmark::State& state, void (*body)(benchmark::State&)) {
   try {
@@ -342,14 +365,15 @@ void CliExportRelayed(benchmark::State& state) {
   const std::string db = env.Database(n);
   static const bench::TSelfSigned certificate;
   SSL_CTX* tls = secure ? certificate.ServerContext() : nullptr;
-  double seconds = 0, cpu = 0;
+  double seconds = 0, cpu = 0, object_phase = 0;
   int64_t requests = 0;
   for (auto _ : state) {
     TExportResponder responder(TExportResponder::TServingConnections{tls});
     bench::TDistanceRelay relay(responder.Port(), round_trip_ms);
     const std::string url =
         std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(relay.Port());
-    std::vector<std::string> args = RunArgs(db, url, FreshLogDir("logs_relayed"));
+    const fs::path logs = FreshLogDir("logs_relayed");
+    std::vector<std::string> args = RunArgs(db, url, logs);
     args.insert(args.end(), {"--parallel", std::to_string(parallel)});
     if (secure) args.insert(args.end(), {"--ca-file", certificate.File()});
     if (keep) args.push_back("--keep-alive");
@@ -358,6 +382,7 @@ void CliExportRelayed(benchmark::State& state) {
     seconds += run.Seconds;
     cpu += run.CpuSeconds;
     requests += responder.Requests();
+    object_phase += ObjectPhaseSeconds(logs);
   }
   if (tls) SSL_CTX_free(tls);
   const double runs = static_cast<double>(state.iterations());
@@ -366,6 +391,8 @@ void CliExportRelayed(benchmark::State& state) {
   state.counters["objects/s"] = objects_per_second;
   state.counters["posts/object"] = per_object;
   state.counters["cpu_ms/object"] = 1000 * cpu / runs / n;
+  // The objects alone, without the start (objects group, guard accounts).
+  if (object_phase > 0) state.counters["phase_objects/s"] = n / (object_phase / runs);
   if (round_trip_ms > 0) {
     const int round_trips = keep ? 1 : secure ? 3 : 2;
     const double bound = parallel / (per_object * round_trips * round_trip_ms / 1000.0);
