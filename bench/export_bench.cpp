@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -139,7 +140,8 @@ struct TCliRun {
 
 TCliRun RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<char*> argv;
-  std::string cli = HALVEX_CLI;
+  // HALVEX_BENCH_CLI runs another build's runner (to compare two builds).
+  std::string cli = std::getenv("HALVEX_BENCH_CLI") ? std::getenv("HALVEX_BENCH_CLI") : HALVEX_CLI;
   argv.push_back(cli.data());
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
