@@ -23,8 +23,12 @@ TRunEnd TExportThread::ExportObjectsSideBySide(int32_t group_id, TObjectPlan& pl
   // upload's from the first object whose route map goes out on.
   std::string accept = FApi->Http().Request.Accept;
 
-  TObjectSenders senders(static_cast<size_t>(FParallel),
-                         [this](TApiClient::TReport report) { return FApi->Twin(report); });
+  // As many objects again wait, read and numbered, for the first slot that
+  // comes free; none begins once the run stops starting objects.
+  TObjectSenders senders(
+      static_cast<size_t>(FParallel),
+      [this](TApiClient::TReport report) { return FApi->Twin(report); },
+      static_cast<size_t>(FParallel), [this, &lost] { return !lost && !Terminated(); });
   TRunEnd end = TRunEnd::Completed;
   int32_t next = 0;   // the next object to start
   int32_t place = 0;  // the next object to take
@@ -63,6 +67,10 @@ TRunEnd TExportThread::ExportObjectsSideBySide(int32_t group_id, TObjectPlan& pl
     }
     if (senders.Idle()) break;
     TObjectSenders::TFinished finished = senders.TakeNext();
+    if (!finished.Begun) {  // nor did any after it
+      if (end == TRunEnd::Completed) end = TRunEnd::Stopped;
+      break;
+    }
     for (const std::string& line : finished.Lines) ReportLine(line);
     if (finished.Error) std::rethrow_exception(finished.Error);
     TakeOutcome(std::move(plan.Outcomes[place]), true);

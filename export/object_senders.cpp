@@ -45,6 +45,7 @@ void TObjectSenders::Serve(TSlot& slot) {
   for (;;) {
     TJob job;
     size_t position = 0;
+    bool begins = true;
     {
       std::unique_lock<std::mutex> lock(FMutex);
       FJobCame.wait(lock, [&] { return FStop || !FWaiting.empty(); });
@@ -52,9 +53,11 @@ void TObjectSenders::Serve(TSlot& slot) {
       position = FWaiting.front().first;
       job = std::move(FWaiting.front().second);
       FWaiting.pop_front();
+      // Asked in position order: once it says no, no later object begins.
+      begins = !FMayBegin || FMayBegin();
     }
     TFinished finished;
-    if (FMayBegin && !FMayBegin()) {
+    if (!begins) {
       finished.Begun = false;
     } else {
       try {

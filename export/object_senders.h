@@ -35,8 +35,10 @@ class TObjectSenders {
   using TMakeClient = std::function<std::unique_ptr<TApiClient>(TApiClient::TReport)>;
   using TJob = std::function<void(TApiClient& api)>;
 
-  // Asked on a slot thread before a started object begins: false, and it
-  // does not begin (a run that stops starting objects).
+  // Asked on a slot thread before a started object begins, in position
+  // order and under the senders' lock (it must not wait): false, and it
+  // does not begin (a run that stops starting objects). Once it has said
+  // false it must keep saying so; then no later object begins either.
   using TMayBegin = std::function<bool()>;
 
   // What one object's job left: its report lines in the order reported and
