@@ -54,7 +54,8 @@ const TOptionName kOptionNames[] = {{"--db-host", true},
                                     {"--guard-passwords", true},
                                     {"--status", true},
                                     {"--maps-folder", true},
-                                    {"--sync", true}};
+                                    {"--sync", true},
+                                    {"--keep-alive", false}};
 
 // The option called `name`, or null.
 const TOptionName* FindOption(const std::string& name) {
@@ -179,6 +180,7 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
   options.CheckOnly = given.count("--check") > 0;
   options.ResendUncertain = given.count("--resend-uncertain") > 0;
+  options.KeepAlive = given.count("--keep-alive") > 0;
 
   // The window's checks, in the window's order, with its messages.
   TSettingsFields fields;
@@ -292,6 +294,9 @@ std::string CliUsage() {
       "                        ({read-timeout})\n"
       "  --parallel N          objects on their way to the platform at once, 1 to\n"
       "                        {max-parallel} (1); the report reads as with 1\n"
+      "  --keep-alive          keep each connection to the platform open between\n"
+      "                        requests (HTTP/1.1) instead of one per request;\n"
+      "                        for a platform a network away, above all over https\n"
       "  --check               read and check every object and build its documents,\n"
       "                        contacting no platform; the summary is the one a run\n"
       "                        would write\n"

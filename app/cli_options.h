@@ -4,7 +4,8 @@
 // read limit, a CA bundle for https, the two passwords from files or
 // variables instead of options, how many objects go to the platform at
 // once, the protection of the source connection (TLS mode, its CA file, the
-// server's pinned RSA key) and the file of the guard accounts' passwords.
+// server's pinned RSA key), the file of the guard accounts' passwords and
+// whether the platform's connections are kept.
 // Reads the password files, checks that the source's CA and key files can be
 // used, and reads the process environment; any thread.
 #pragma once
@@ -33,8 +34,9 @@ struct TCliOptions {
   std::string Scode;   // "YDX" or "GGL"
   std::string LogDir;  // as given (a file-system name); empty: log/log_location.h decides
   std::optional<int32_t> ReadTimeout;
-  std::string CaFile;    // as given (a file-system name); empty: the system's store only
-  int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
+  std::string CaFile;      // as given (a file-system name); empty: the system's store only
+  int32_t Parallel = 1;    // objects on their way to the platform at once, 1 to kMaxParallel
+  bool KeepAlive = false;  // --keep-alive: connections kept between requests
   bool Help = false;
   bool Version = false;
   bool CheckOnly = false;        // --check: nothing is sent

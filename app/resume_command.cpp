@@ -83,6 +83,7 @@ TRunSettings RunSettingsOf(const TCliOptions& options) {
   settings.Scode = options.Scode;
   settings.ReadTimeout = options.ReadTimeout;
   settings.Parallel = options.Parallel;
+  settings.KeepAlive = options.KeepAlive;
   if (!options.SyncLog.empty()) {
     settings.Mode = options.CheckOnly ? TRunMode::SyncPlan : TRunMode::Sync;
   } else {

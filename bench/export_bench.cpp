@@ -10,13 +10,20 @@
 //
 //   bench_export [--benchmark_filter=CliExport/10000/]
 //
+// CliExportRelayed puts the platform a round trip away through a relay on
+// loopback (distance_relay.h), over http and https, with and without
+// --keep-alive; objects/s beside the bound, the rate of the object phase
+// alone (from the log's stamps), and the run's CPU per object.
+//
 // Starts its own private MariaDB (scripts/mariadb) in a scratch folder.
 #include <benchmark/benchmark.h>
+#include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,7 +32,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/distance_relay.h"
 #include "bench/export_responder.h"
+#include "bench/self_signed.h"
 #include "http/session.h"
 #include "log/log_unit.h"
 #include "platform/text_codec.h"
@@ -125,12 +134,14 @@ class TBenchEnv {
 // One whole run of the console runner.
 struct TCliRun {
   double Seconds = 0;
-  double PeakMiB = 0;  // the child's largest resident set
+  double PeakMiB = 0;     // the child's largest resident set
+  double CpuSeconds = 0;  // the child's user and system time
 };
 
 TCliRun RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   std::vector<char*> argv;
-  std::string cli = HALVEX_CLI;
+  // HALVEX_BENCH_CLI runs another build's runner (to compare two builds).
+  std::string cli = std::getenv("HALVEX_BENCH_CLI") ? std::getenv("HALVEX_BENCH_CLI") : HALVEX_CLI;
   argv.push_back(cli.data());
   std::vector<std::string> copy = args;
   for (std::string& a : copy) argv.push_back(a.data());
@@ -146,18 +157,22 @@ TCliRun RunCli(const std::vector<std::string>& args, const fs::path& cwd) {
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the run failed");
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return TCliRun{std::chrono::duration<double>(Clock::now() - start).count(),
-                 static_cast<double>(usage.ru_maxrss) / 1024};
+                 static_cast<double>(usage.ru_maxrss) / 1024,
+                 seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-// The options of a run of database `db` against `responder`, logging into `logs`.
-std::vector<std::string> RunArgs(const std::string& db, const TExportResponder& responder,
+// The options of a run of database `db` against the platform at `url`, logging into `logs`.
+std::vector<std::string> RunArgs(const std::string& db, const std::string& url,
                                  const fs::path& logs) {
   return {"--db-port", std::to_string(TBenchEnv::Get().DbPort()),
           "--db-name", db,
-          "--url",     "http://127.0.0.1:" + std::to_string(responder.Port()),
+          "--url",     url,
           "--log-dir", logs.string()};
 }
+
+std::string HttpUrl(int port) { return "http://127.0.0.1:" + std::to_string(port); }
 
 // An emptied folder for one run's log file.
 fs::path FreshLogDir(const std::string& name) {
@@ -234,6 +249,28 @@ size_t CountLogEntries(const fs::path& dir) {
   return entries;
 }
 
+// Seconds of a run's object phase, from its log file in `dir`: from the
+// line that opens it to the first rule of the summary (0 when not found).
+double ObjectPhaseSeconds(const fs::path& dir) {
+  const std::string opening = platform::Utf8ToCp1251("СОЗДАЕМ ОБЪЕКТЫ");
+  double from = -1, to = -1;
+  for (const auto& file : fs::directory_iterator(dir)) {
+    std::istringstream in(ReadFile(file.path()));
+    for (std::string line; std::getline(in, line);) {
+      // "dd.mm.yyyy  hh:nn:ss:zzz text"
+      if (line.size() < 24 || line[2] != '.' || line[14] != ':') continue;
+      const double at = std::stoi(line.substr(12, 2)) * 3600 + std::stoi(line.substr(15, 2)) * 60 +
+                        std::stoi(line.substr(18, 2)) + std::stoi(line.substr(21, 3)) / 1000.0;
+      if (from < 0 && line.find(opening, 24) != std::string::npos) from = at;
+      if (from >= 0 && line.compare(25, 10, "##########") == 0) {
+        to = at;
+        break;
+      }
+    }
+  }
+  return from >= 0 && to >= from ? to - from : 0;
+}
+
 // Runs a benchmark's body; a run that fails marks its row instead of ending the program.
 void Guarded(benchmark::State& state, void (*body)(benchmark::State&)) {
   try {
@@ -245,9 +282,11 @@ void Guarded(benchmark::State& state, void (*body)(benchmark::State&)) {
 
 void CliExport(benchmark::State& state);
 void CliExportDistant(benchmark::State& state);
+void CliExportRelayed(benchmark::State& state);
 
 void BM_CliExport(benchmark::State& state) { Guarded(state, CliExport); }
 void BM_CliExportDistant(benchmark::State& state) { Guarded(state, CliExportDistant); }
+void BM_CliExportRelayed(benchmark::State& state) { Guarded(state, CliExportRelayed); }
 
 void CliExport(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -259,7 +298,7 @@ void CliExport(benchmark::State& state) {
   for (auto _ : state) {
     TExportResponder responder;
     const fs::path logs = FreshLogDir("logs_" + std::to_string(n));
-    const double run = RunCli(RunArgs(db, responder, logs), env.Dir()).Seconds;
+    const double run = RunCli(RunArgs(db, HttpUrl(responder.Port()), logs), env.Dir()).Seconds;
     state.SetIterationTime(run);
     seconds += run;
     requests += responder.Requests();
@@ -296,7 +335,8 @@ void CliExportDistant(benchmark::State& state) {
   int64_t requests = 0;
   for (auto _ : state) {
     TExportResponder responder(delay_ms);
-    std::vector<std::string> args = RunArgs(db, responder, FreshLogDir("logs_distant"));
+    std::vector<std::string> args =
+        RunArgs(db, HttpUrl(responder.Port()), FreshLogDir("logs_distant"));
     // Without the option the run is the one-at-a-time run of old.
     if (parallel > 1) args.insert(args.end(), {"--parallel", std::to_string(parallel)});
     const TCliRun run = RunCli(args, env.Dir());
@@ -312,7 +352,65 @@ void CliExportDistant(benchmark::State& state) {
   state.counters["peak_MiB"] = peak;
 }
 
+// Through the relay that puts the responder a round trip of R ms away, over
+// http or https, at --parallel P, with or without --keep-alive. The bound is
+// P / (requests per object x round trips per request x R): a request costs
+// one round trip on a kept connection, two on a new one, three on a new
+// https one (the TLS handshake, resumed or not, takes one).
+void CliExportRelayed(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int round_trip_ms = static_cast<int>(state.range(1));
+  const bool secure = state.range(2) != 0;
+  const int parallel = static_cast<int>(state.range(3));
+  const bool keep = state.range(4) != 0;
+  TBenchEnv& env = TBenchEnv::Get();
+  const std::string db = env.Database(n);
+  static const bench::TSelfSigned certificate;
+  SSL_CTX* tls = secure ? certificate.ServerContext() : nullptr;
+  double seconds = 0, cpu = 0, object_phase = 0;
+  int64_t requests = 0;
+  for (auto _ : state) {
+    TExportResponder responder(TExportResponder::TServingConnections{tls});
+    bench::TDistanceRelay relay(responder.Port(), round_trip_ms);
+    const std::string url =
+        std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(relay.Port());
+    const fs::path logs = FreshLogDir("logs_relayed");
+    std::vector<std::string> args = RunArgs(db, url, logs);
+    args.insert(args.end(), {"--parallel", std::to_string(parallel)});
+    if (secure) args.insert(args.end(), {"--ca-file", certificate.File()});
+    if (keep) args.push_back("--keep-alive");
+    const TCliRun run = RunCli(args, env.Dir());
+    state.SetIterationTime(run.Seconds);
+    seconds += run.Seconds;
+    cpu += run.CpuSeconds;
+    requests += responder.Requests();
+    object_phase += ObjectPhaseSeconds(logs);
+  }
+  if (tls) SSL_CTX_free(tls);
+  const double runs = static_cast<double>(state.iterations());
+  const double per_object = requests / runs / n;
+  const double objects_per_second = n / (seconds / runs);
+  state.counters["objects/s"] = objects_per_second;
+  state.counters["posts/object"] = per_object;
+  state.counters["cpu_ms/object"] = 1000 * cpu / runs / n;
+  // The objects alone, without the start (objects group, guard accounts).
+  if (object_phase > 0) state.counters["phase_objects/s"] = n / (object_phase / runs);
+  if (round_trip_ms > 0) {
+    const int round_trips = keep ? 1 : secure ? 3 : 2;
+    const double bound = parallel / (per_object * round_trips * round_trip_ms / 1000.0);
+    state.counters["bound"] = bound;
+    state.counters["of_bound"] = objects_per_second / bound;
+  }
+}
+
 }  // namespace
+
+BENCHMARK(BM_CliExportRelayed)
+    ->ArgNames({"objects", "rtt_ms", "https", "parallel", "keep"})
+    ->ArgsProduct({{300}, {20, 0}, {0, 1}, {1, 16}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_CliExportDistant)
     ->ArgNames({"objects", "delay_ms", "parallel"})

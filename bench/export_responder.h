@@ -5,6 +5,9 @@
 // With a delay, each answer leaves that long after its request was read, as
 // from a platform a network away; a second thread sends the held answers
 // when they are due, so requests that arrive together are answered together.
+// Serving connections (without a delay), each on a thread of its own reads
+// request after request while they are HTTP/1.1 (a kept connection) and
+// answers an HTTP/1.0 one and closes, over TLS with a server context.
 // Counts the requests it answered. Start and stop on one thread.
 #pragma once
 
@@ -16,10 +19,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
 
 class TExportResponder {
  public:
   explicit TExportResponder(int delay_ms = 0);
+  // Serving connections; over TLS with `tls` (borrowed, outlives this).
+  struct TServingConnections {
+    SSL_CTX* Tls = nullptr;
+  };
+  explicit TExportResponder(TServingConnections serving);
   ~TExportResponder();  // closes the connections whose answers are still held
   TExportResponder(const TExportResponder&) = delete;
   TExportResponder& operator=(const TExportResponder&) = delete;
@@ -37,8 +48,12 @@ class TExportResponder {
   };
   void Serve();
   void SendHeld();
+  // Request after request on one connection, over TLS with FTls.
+  void ServeConnection(int fd);
   // The answer to the request read from `fd`; empty when none came whole.
   std::string AnswerFor(int fd);
+  // The answer to `request` (head and body); `kept`: HTTP/1.1 without a close.
+  std::string AnswerTo(const std::string& request, size_t head_end, bool kept);
   void Finish(int fd, const std::string& answer);
 
   const std::chrono::milliseconds FDelay;
@@ -46,7 +61,12 @@ class TExportResponder {
   int FPort = 0;
   std::atomic<bool> FStop{false};
   std::atomic<int64_t> FRequests{0};
-  int32_t FNextId = 1000;  // the accepting thread's
+  std::atomic<int32_t> FNextId{1000};
+  bool FServingConnections = false;
+  SSL_CTX* FTls = nullptr;
+  std::mutex FConnectionsMutex;
+  std::condition_variable FConnectionEnded;
+  std::vector<int> FConnectionFds;  // being served (by detached threads); shut down at the stop
   std::mutex FMutex;
   std::condition_variable FHeldChanged;
   std::deque<THeld> FHeld;  // in the order they fall due (one delay for all)

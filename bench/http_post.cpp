@@ -5,14 +5,13 @@
 // start, trusted from a file). The CPU column is the posting thread's own
 // time; the ratio of a session row to its bare row is the client's overhead
 // over the transport, that of an https row to its http row the cost of TLS.
+// The session's https row resumes the TLS session of the connection before
+// (as a run does); the FullHandshake row makes a full handshake every time,
+// as the bare loop does.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <openssl/ec.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/self_signed.h"
 #include "http/session.h"
 #include "platform/tls_trust.h"
 #include "tests/http/run_setup.h"
@@ -36,63 +36,13 @@ const std::string kAnswer =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
     std::to_string(kAnswerBody.size()) + "\r\n\r\n" + kAnswerBody;
 
-// A self-signed P-256 certificate for 127.0.0.1 and its key, the
-// certificate also written to a PEM file for the client's trust store.
-class TSelfSigned {
- public:
-  TSelfSigned() {
-    FKey = EVP_EC_gen("P-256");
-    FCert = X509_new();
-    X509_set_version(FCert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(FCert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(FCert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(FCert), 86400);
-    X509_set_pubkey(FCert, FKey);
-    X509_NAME* name = X509_get_subject_name(FCert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(FCert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, FCert, FCert, nullptr, nullptr, 0);
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                              std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-      X509_add_ext(FCert, ext, -1);
-      X509_EXTENSION_free(ext);
-    }
-    X509_sign(FCert, FKey, EVP_sha256());
-    char path[] = "/tmp/bench_http_post_XXXXXX";
-    int fd = ::mkstemp(path);
-    FFile = path;
-    FILE* out = ::fdopen(fd, "w");
-    PEM_write_X509(out, FCert);
-    std::fclose(out);
-  }
-  ~TSelfSigned() {
-    ::unlink(FFile.c_str());
-    X509_free(FCert);
-    EVP_PKEY_free(FKey);
-  }
-  X509* Cert() const { return FCert; }
-  EVP_PKEY* Key() const { return FKey; }
-  const std::string& File() const { return FFile; }
-
- private:
-  EVP_PKEY* FKey = nullptr;
-  X509* FCert = nullptr;
-  std::string FFile;
-};
-
 // Accepts on 127.0.0.1, reads one request (head and Content-Length body),
 // answers kAnswer and closes; over TLS when given a certificate.
 class TResponder {
  public:
-  explicit TResponder(const TSelfSigned* tls = nullptr) {
+  explicit TResponder(const bench::TSelfSigned* tls = nullptr) {
     if (tls) {
-      FContext = SSL_CTX_new(TLS_server_method());
-      SSL_CTX_use_certificate(FContext, tls->Cert());
-      SSL_CTX_use_PrivateKey(FContext, tls->Key());
+      FContext = tls->ServerContext();
     }
     FListen = testsupport::BindLoopback(FPort, 128);
     FThread = std::thread([this] { Serve(); });
@@ -168,12 +118,16 @@ std::string JsonDocument() {
   return doc + "\"}";
 }
 
-void SessionPost(benchmark::State& state, bool secure) {
-  const TSelfSigned certificate;
+// `resume`: TLS sessions resumed across the connections (the default), else
+// a full handshake for every request.
+void SessionPost(benchmark::State& state, bool secure, bool resume = true) {
+  const bench::TSelfSigned certificate;
   TResponder responder(secure ? &certificate : nullptr);
   TIdHTTP http;
   SetUpLikeTheRun(http);
-  http.IOHandler = std::make_shared<platform::TTlsTrust>(certificate.File());
+  auto trust = std::make_shared<platform::TTlsTrust>(certificate.File());
+  trust->SetSessionReuse(resume);
+  http.IOHandler = trust;
   const std::string url = std::string(secure ? "https" : "http") +
                           "://127.0.0.1:" + std::to_string(responder.Port()) +
                           "/restapi/objects/create-standalone/";
@@ -193,10 +147,13 @@ BENCHMARK(BM_SessionPost)->UseRealTime();
 void BM_SessionPostHttps(benchmark::State& state) { SessionPost(state, true); }
 BENCHMARK(BM_SessionPostHttps)->UseRealTime();
 
+void BM_SessionPostHttpsFullHandshake(benchmark::State& state) { SessionPost(state, true, false); }
+BENCHMARK(BM_SessionPostHttpsFullHandshake)->UseRealTime();
+
 // The bare loop, over TLS when `secure`: the same handshake as the session's
 // (a context trusting the certificate, the peer verified), then the bytes.
 void BarePost(benchmark::State& state, bool secure) {
-  const TSelfSigned certificate;
+  const bench::TSelfSigned certificate;
   TResponder responder(secure ? &certificate : nullptr);
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);

@@ -15,9 +15,9 @@ TApiClient::TApiClient(std::string base_url, std::string user, std::string passw
 TApiClient::~TApiClient() = default;
 
 void TApiClient::SetupHttp(std::optional<int32_t> read_timeout_ms,
-                           std::shared_ptr<platform::TTlsTrust> trust) {
+                           std::shared_ptr<platform::TTlsTrust> trust, bool keep_alive) {
   FSession = std::make_unique<THttpPlatformSession>(
-      THttpSessionSetup{FUser, FPassword, read_timeout_ms, std::move(trust)});
+      THttpSessionSetup{FUser, FPassword, read_timeout_ms, std::move(trust), keep_alive});
 }
 
 TIdHTTP& TApiClient::Http() { return dynamic_cast<THttpPlatformSession&>(*FSession).Http(); }

@@ -39,8 +39,11 @@ class TApiClient {
   // when given (0 waits without limit). The JSON documents go out exactly as
   // reported: list bodies are not form-encoded. `trust` becomes the
   // session's secure transport for "https" base URLs (none: such URLs fail).
+  // `keep_alive` keeps the session's connection between requests
+  // (TIdHTTP::KeepConnections, HTTP/1.1); without it every request opens
+  // a connection of its own (HTTP/1.0).
   void SetupHttp(std::optional<int32_t> read_timeout_ms = std::nullopt,
-                 std::shared_ptr<platform::TTlsTrust> trust = nullptr);
+                 std::shared_ptr<platform::TTlsTrust> trust = nullptr, bool keep_alive = false);
 
   // A client of the same platform and account whose session is a twin of
   // this one's (platform_session.h); its report lines go to `report`.

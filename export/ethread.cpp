@@ -212,7 +212,8 @@ void TExportThread::RunExport() {
     FApi = std::make_unique<TApiClient>(
         FSettings.Url, FSettings.User, FSettings.Password,
         [this](const std::string& line) { ReportLine(line); },
-        FPorts.MakeSession({FSettings.User, FSettings.Password, FSettings.ReadTimeout, FTrust}));
+        FPorts.MakeSession({FSettings.User, FSettings.Password, FSettings.ReadTimeout, FTrust,
+                            FSettings.KeepAlive}));
     // The headers go on as they were when the run broke off.
     if (resume && FResume->UploadReachedPlatform) FApi->Session().SetUploadAccept(true);
     const int32_t group_id = PrepareTarget();
@@ -341,6 +342,12 @@ TRunEnd TExportThread::ObjectLoop(TObjectSender& sender, TObjectPlan& plan,
     }
     if (sender.Idle()) break;
     TObjectSender::TFinished finished = sender.TakeNext();
+    // A stop or a lost connection came before it began: neither it nor a
+    // later one did anything.
+    if (!finished.Begun) {
+      if (end == TRunEnd::Completed) end = TRunEnd::Stopped;
+      break;
+    }
     for (const std::string& line : finished.Lines) ReportLine(line);
     if (finished.Error) std::rethrow_exception(finished.Error);
     TakeOutcome(std::move(plan.Outcomes[place]), true);
@@ -364,9 +371,13 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
                              FStore.get(),    FSettings.MapsFolder};
   std::unique_ptr<TObjectSender> sender;
   if (FSettings.Parallel > 1) {
+    // As many objects again as there are slots are read and wait to begin,
+    // so that a slot that finishes takes the next at once instead of
+    // waiting for the oldest object to be taken.
+    const auto slots = static_cast<size_t>(FSettings.Parallel);
     sender = std::make_unique<TObjectSenders>(
-        static_cast<size_t>(FSettings.Parallel),
-        [this](TApiClient::TReport report) { return FApi->Twin(report); });
+        slots, [this](TApiClient::TReport report) { return FApi->Twin(report); }, slots,
+        [this] { return !FLost && !Terminated(); });
   } else {
     sender = std::make_unique<TInlineSender>(*FApi);
   }

@@ -17,6 +17,7 @@ constexpr char kJsonAccept[] = "*/*";
 THttpPlatformSession::THttpPlatformSession(THttpSessionSetup setup)
     : FSetup(std::move(setup)), FHttp(std::make_unique<TIdHTTP>()) {
   FHttp->IOHandler = FSetup.Trust;
+  FHttp->KeepConnections = FSetup.KeepAlive;
   // A JSON text with "=" in it must reach the target as it was reported,
   // not form-encoded from its first "=" on.
   FHttp->HTTPOptions.Exclude(hoForceEncodeParams);

@@ -26,6 +26,8 @@ struct THttpSessionSetup {
   std::optional<int32_t> ReadTimeoutMs;
   // The certificates "https" URLs are checked against (none: such URLs fail).
   std::shared_ptr<platform::TTlsTrust> Trust;
+  // Kept connections (HTTP/1.1) instead of one per request (HTTP/1.0).
+  bool KeepAlive = false;
 };
 
 class THttpPlatformSession : public TPlatformSession {

@@ -22,8 +22,10 @@ TObjectSender::TFinished TInlineSender::TakeNext() {
   return finished;
 }
 
-TObjectSenders::TObjectSenders(size_t slots, const TMakeClient& make_client) : FDone(slots) {
-  FSlots.resize(FDone.Window());
+TObjectSenders::TObjectSenders(size_t slots, const TMakeClient& make_client, size_t ahead,
+                               TMayBegin may_begin)
+    : FDone((slots == 0 ? 1 : slots) + ahead), FMayBegin(std::move(may_begin)) {
+  FSlots.resize(slots == 0 ? 1 : slots);
   for (auto& slot : FSlots) {
     slot = std::make_unique<TSlot>();
     TSlot* owner = slot.get();
@@ -37,19 +39,17 @@ TObjectSenders::~TObjectSenders() {
     std::lock_guard<std::mutex> lock(FMutex);
     FStop = true;
   }
-  for (auto& slot : FSlots) slot->JobCame.notify_one();
+  FJobCame.notify_all();
   for (auto& slot : FSlots) slot->Thread.join();
 }
 
 void TObjectSenders::Start(TJob job) {
   if (!HasRoom()) throw std::logic_error("object senders: every slot is taken");
-  TSlot& slot = *FSlots[FStarted % FSlots.size()];
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    slot.Job = std::move(job);
-    slot.Position = FStarted;
+    FWaiting.emplace_back(FStarted, std::move(job));
   }
-  slot.JobCame.notify_one();
+  FJobCame.notify_one();
   ++FStarted;
 }
 
@@ -64,21 +64,28 @@ void TObjectSenders::Serve(TSlot& slot) {
   for (;;) {
     TJob job;
     size_t position = 0;
+    bool begins = true;
     {
       std::unique_lock<std::mutex> lock(FMutex);
-      slot.JobCame.wait(lock, [&] { return FStop || slot.Job.has_value(); });
-      if (!slot.Job) return;
-      job = std::move(*slot.Job);
-      slot.Job.reset();
-      position = slot.Position;
+      FJobCame.wait(lock, [&] { return FStop || !FWaiting.empty(); });
+      if (FWaiting.empty()) return;
+      position = FWaiting.front().first;
+      job = std::move(FWaiting.front().second);
+      FWaiting.pop_front();
+      // Asked in position order: once it says no, no later object begins.
+      begins = !FMayBegin || FMayBegin();
     }
     TFinished finished;
-    try {
-      job(*slot.Api);
-    } catch (...) {
-      finished.Error = std::current_exception();
+    if (!begins) {
+      finished.Begun = false;
+    } else {
+      try {
+        job(*slot.Api);
+      } catch (...) {
+        finished.Error = std::current_exception();
+      }
+      finished.Lines.swap(slot.Lines);
     }
-    finished.Lines.swap(slot.Lines);
     FDone.Put(position, std::move(finished));
   }
 }

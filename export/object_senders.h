@@ -4,12 +4,15 @@
 //
 // TObjectSenders: up to N objects on their way to the platform at once. Each
 // of N slots has a thread and a client of its own (a twin of the run's,
-// sharing its cookie store); the object at position p runs on slot p % N, so
-// one object's requests keep their order on one session. Each object's job
-// reports into its own line list, and the lists are handed back in position
-// order (ordered_handover.h): the run writes them as a run that sends one
-// object after another would. Started and not yet taken are at most N
-// objects, so what waits is bounded by N objects.
+// sharing its cookie store); an object runs on the first slot that is free
+// when its turn comes (objects begin in position order), so one object's
+// requests keep their order on one session. Each object's job reports into
+// its own line list, and the lists are handed back in position order
+// (ordered_handover.h): the run writes them as a run that sends one object
+// after another would. Started and not yet taken are at most N + `ahead`
+// objects: with `ahead` above 0 a slot whose object is done takes the next
+// waiting one while older objects are still on their way, instead of idling
+// until those are taken. What waits is bounded by N + `ahead` objects.
 //
 // The owner (the run's thread) makes it, starts jobs and takes what they
 // left; the jobs run on the slot threads and touch only their object, their
@@ -19,11 +22,11 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,12 +38,20 @@ class TObjectSender {
  public:
   using TJob = std::function<void(TApiClient& api)>;
 
-  // What one object's job left: its report lines in the order reported
-  // (those not yet told) and the error that escaped it, if one did (the
-  // lines before it are kept).
+  // Asked on a slot thread before a started object begins, in position
+  // order and under the senders' lock (it must not wait): false, and it
+  // does not begin (a run that stops starting objects). Once it has said
+  // false it must keep saying so; then no later object begins either.
+  using TMayBegin = std::function<bool()>;
+
+  // What one object's job left: its report lines in the order reported and
+  // the error that escaped it, if one did (the lines before it are kept).
+  // Begun is false for an object that never began (TMayBegin said no): no
+  // lines, no error.
   struct TFinished {
     std::vector<std::string> Lines;
     std::exception_ptr Error;
+    bool Begun = true;
   };
 
   virtual ~TObjectSender() = default;
@@ -81,16 +92,19 @@ class TObjectSenders : public TObjectSender {
 
   // `make_client` is called `slots` times, here, with the report operation
   // of each slot; the clients it returns are used on the slot threads only.
-  TObjectSenders(size_t slots, const TMakeClient& make_client);
+  // `may_begin` (none: always) must be safe on any thread.
+  TObjectSenders(size_t slots, const TMakeClient& make_client, size_t ahead = 0,
+                 TMayBegin may_begin = nullptr);
   ~TObjectSenders() override;
   TObjectSenders(const TObjectSenders&) = delete;
   TObjectSenders& operator=(const TObjectSenders&) = delete;
 
   bool SideBySide() const override { return true; }
-  // Fewer than `slots` objects started and not yet taken.
-  bool HasRoom() const override { return FStarted - FTaken < FSlots.size(); }
+  // Fewer than `slots` + `ahead` objects started and not yet taken.
+  bool HasRoom() const override { return FStarted - FTaken < FDone.Window(); }
   bool Idle() const override { return FStarted == FTaken; }
-  // The Start calls count positions from 0.
+  // The Start calls count positions from 0: the job begins on the first
+  // free slot once the positions before it have begun.
   void Start(TJob job) override;
   // Waits for the oldest object not yet taken.
   TFinished TakeNext() override;
@@ -99,16 +113,16 @@ class TObjectSenders : public TObjectSender {
   struct TSlot {
     std::unique_ptr<TApiClient> Api;
     std::vector<std::string> Lines;  // of the job in progress
-    std::optional<TJob> Job;         // handed over, not yet begun
-    size_t Position = 0;
-    std::condition_variable JobCame;
     std::thread Thread;
   };
   void Serve(TSlot& slot);
 
   std::vector<std::unique_ptr<TSlot>> FSlots;
   TOrderedHandOver<TFinished> FDone;
-  std::mutex FMutex;  // the slots' Job, Position and FStop
+  TMayBegin FMayBegin;
+  std::mutex FMutex;                             // FWaiting and FStop
+  std::condition_variable FJobCame;              // to the slots
+  std::deque<std::pair<size_t, TJob>> FWaiting;  // started, not begun, by position
   bool FStop = false;
   size_t FStarted = 0;  // owner thread only
   size_t FTaken = 0;    // owner thread only

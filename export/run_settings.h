@@ -28,7 +28,8 @@ struct TRunSettings {
   std::string Scode;  // "YDX" or "GGL"
   // The platform's read limit in ms, 0 for none; none given: the session's default.
   std::optional<int32_t> ReadTimeout;
-  int32_t Parallel = 1;  // objects on their way to the platform at once, 1 to kMaxParallel
+  int32_t Parallel = 1;    // objects on their way to the platform at once, 1 to kMaxParallel
+  bool KeepAlive = false;  // the platform's connections kept open between requests
   TRunMode Mode = TRunMode::Export;
   bool ResendUncertain = false;  // Resume, Sync: send again the creates that got no answer
   std::string MappingFile;       // a file-system name; empty: none

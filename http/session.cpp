@@ -110,9 +110,13 @@ std::string TIdHTTP::HttpPost(const std::string& url, std::initializer_list<std:
 }
 
 std::string TIdHTTP::HttpPost(const std::string& url, const TIdStream& body) {
-  if (Connected()) Disconnect();
+  if (!KeepConnections && Connected()) Disconnect();
   platform::TScopedRestore<TIdHTTPProtocolVersion> restore_version(ProtocolVersion);
-  if (!HTTPOptions.Contains(hoKeepOrigProtocol)) ProtocolVersion = pv1_0;
+  if (KeepConnections) {
+    ProtocolVersion = pv1_1;
+  } else if (!HTTPOptions.Contains(hoKeepOrigProtocol)) {
+    ProtocolVersion = pv1_0;
+  }
   std::string sink;
   DoRequest(hmPost, url, body, sink);
   return sink;
@@ -123,6 +127,7 @@ void TIdHTTP::DoRequest(TIdHTTPMethod method, const std::string& url, const TIdS
   Request.URL = url;
   Request.Method = method;
   FResponseRead = false;
+  FResponseComplete = false;
   try {
     PrepareRequest(body);
     ConnectIfNeeded();
@@ -133,13 +138,19 @@ void TIdHTTP::DoRequest(TIdHTTPMethod method, const std::string& url, const TIdS
       ReadStatusAndHeaders();
     }
     JudgeResponse(sink);
+    FResponseComplete = true;
   } catch (...) {
-    FResponse.KeepAlive = FResponseRead && KeepAliveVerdict();
+    // A kept connection whose response was not read to its end holds
+    // bytes of unknown meaning: it goes.
+    FResponse.KeepAlive =
+        FResponseRead && (!KeepConnections || FResponseComplete) && KeepAliveVerdict();
     if (!FResponse.KeepAlive) Disconnect();
+    FLastCycleEnd = std::chrono::steady_clock::now();
     throw;
   }
   FResponse.KeepAlive = KeepAliveVerdict();
   if (!FResponse.KeepAlive) Disconnect();
+  FLastCycleEnd = std::chrono::steady_clock::now();
 }
 
 void TIdHTTP::PrepareRequest(const TIdStream& body) {
@@ -199,7 +210,11 @@ bool TIdHTTP::SecureUrl() const { return platform::SameText(FURI.Protocol, "http
 void TIdHTTP::ConnectIfNeeded() {
   if (FConnection && !KeepAliveVerdict()) Disconnect();
   if (Connected() && FConnection->Secure() != SecureUrl()) Disconnect();
-  if (Connected()) FConnection->CheckForDisconnect(1);
+  if (KeepConnections) {
+    if (Connected() && !KeptConnectionUsable()) Disconnect();
+  } else if (Connected()) {
+    FConnection->CheckForDisconnect(1);
+  }
   if (Connected()) return;
   if (!FConnection) FConnection = std::make_unique<TIdTCPConnection>();
   FConnection->RecvBufferSize = RecvBufferSize > 0 ? static_cast<size_t>(RecvBufferSize) : 1;
@@ -302,6 +317,7 @@ void TIdHTTP::RaiseErrorResponse() {
     }
     FConnection->ReadTimeout = ReadTimeout;
   }
+  FResponseComplete = true;
   throw EIdHTTPProtocolException(code, FResponse.ResponseText, std::move(body));
 }
 
@@ -311,5 +327,16 @@ bool TIdHTTP::KeepAliveVerdict() {
     return platform::SameText(FResponse.Connection, word) ||
            platform::SameText(FResponse.ProxyConnection, word);
   };
-  return FRequestVersion == pv1_0 ? says("KEEP-ALIVE") : !says("CLOSE");
+  if (FRequestVersion == pv1_0) return says("KEEP-ALIVE");
+  // A server that answers in HTTP/1.0 keeps the connection only when it says so.
+  if (KeepConnections && FResponse.ResponseText.compare(0, 9, "HTTP/1.0 ") == 0) {
+    return says("KEEP-ALIVE");
+  }
+  return !says("CLOSE");
+}
+
+bool TIdHTTP::KeptConnectionUsable() {
+  const auto idle = std::chrono::steady_clock::now() - FLastCycleEnd;
+  if (KeptIdleLimit > 0 && idle > std::chrono::milliseconds(KeptIdleLimit)) return false;
+  return FConnection->NothingToRead();
 }

@@ -13,6 +13,7 @@
 // EConvertError (a port that is not a number); the session stays usable.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -91,6 +92,19 @@ class TIdHTTP {
   // error 10060); the body of an error response is waited for 2000 ms at most.
   int32_t ReadTimeout = kDefaultReadTimeout;
   int32_t MaxLineLength = 16384;
+  // Kept connections, off by default. When true every POST goes out as
+  // HTTP/1.1 on the session's one connection, opened when there is none and
+  // kept while the server keeps it: a response with "Connection: close", an
+  // HTTP/1.0 response without "keep-alive", a close by the server or a
+  // cycle that did not read its whole response ends it. Before a request is
+  // written on a kept connection, the connection is replaced by a new one
+  // when it was idle longer than KeptIdleLimit milliseconds or has anything
+  // to read (the server's close, stray bytes). A request is never sent
+  // twice: a kept connection that breaks after the request was written
+  // raises what a new connection breaking there raises.
+  bool KeepConnections = false;
+  static constexpr int32_t kDefaultKeptIdleLimit = 2000;
+  int32_t KeptIdleLimit = kDefaultKeptIdleLimit;
   int32_t SendBufferSize = 32768;
   int32_t RecvBufferSize = 32768;
   // The secure transport: the certificates "https" URLs are checked
@@ -143,6 +157,9 @@ class TIdHTTP {
   void ReadResponseBody(std::string& sink);
   [[noreturn]] void RaiseErrorResponse();
   bool KeepAliveVerdict();
+  // A kept connection may carry the next request: not idle too long,
+  // nothing to read on it.
+  bool KeptConnectionUsable();
 
   TIdURI FURI;
   std::string FRequestTarget;
@@ -150,6 +167,8 @@ class TIdHTTP {
   TIdHTTPResponse FResponse;
   std::unique_ptr<TIdTCPConnection> FConnection;
   std::shared_ptr<TIdCookieManager> FCookieManager;
-  TIdHTTPProtocolVersion FRequestVersion = pv1_0;  // the version the last request went out as
-  bool FResponseRead = false;                      // a status line arrived in this cycle
+  TIdHTTPProtocolVersion FRequestVersion = pv1_0;       // the version the last request went out as
+  bool FResponseRead = false;                           // a status line arrived in this cycle
+  bool FResponseComplete = false;                       // and its whole body was read
+  std::chrono::steady_clock::time_point FLastCycleEnd;  // of the last request cycle
 };

@@ -51,6 +51,10 @@ void TIdTCPConnection::CheckForDisconnect(int ms) {
   if (FEndpoint.WaitReadable(ms)) Receive(FInput);
 }
 
+bool TIdTCPConnection::NothingToRead() {
+  return !FPeerClosed && Buffered() == 0 && !FEndpoint.WaitReadable(0);
+}
+
 void TIdTCPConnection::RaiseSendFailure() {
   const int wsa = FEndpoint.Wsa();
   if (wsa == platform::kWsaConnAborted || wsa == platform::kWsaConnReset ||

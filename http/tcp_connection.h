@@ -40,6 +40,9 @@ class TIdTCPConnection {
   // Waits at most `ms` for data and takes in what has arrived, so that a
   // close by the server is noticed.
   void CheckForDisconnect(int ms);
+  // True when no byte waits to be read, in the input buffer or on the
+  // socket (a close by the server counts as one); does not wait.
+  bool NothingToRead();
 
   // Sends `head` as one block and then `body` in blocks of at most
   // `block_size` bytes.

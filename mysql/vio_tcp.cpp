@@ -150,6 +150,8 @@ bool TVioTcp::StartTls(const TMyTlsSettings& tls, std::string& cause) {
   if (tls.Mode == TMySslMode::VerifyIdentity) verify = platform::TTlsVerify::Identity;
   // The context keeps what it needs once the session has it.
   platform::TTlsTrust trust(verify == platform::TTlsVerify::None ? std::string() : tls.CaFile);
+  // One handshake per connection: nothing to resume.
+  trust.SetSessionReuse(false);
   return FEndpoint.StartTls(trust, FHost, cause, verify);
 }
 

@@ -179,6 +179,7 @@ TConnectFailure TTcpEndpoint::Connect(const std::string& host, int port, int loo
   ClearBuffer();
   FWsa = 0;
   FLimitExpired = false;
+  FPeer = host + ":" + std::to_string(port);
   // A port outside the 16-bit range would otherwise be cut down to another
   // port silently, and port 0 means no server at all.
   if (port < 1 || port > 65535) {
@@ -257,6 +258,8 @@ ssize_t TTcpEndpoint::RawReceive(char* dest, size_t n) {
 
 bool TTcpEndpoint::Secure() const { return FTls != nullptr; }
 
+bool TTcpEndpoint::Resumed() const { return FTls && SSL_session_reused(FTls->Ssl) == 1; }
+
 std::string TTcpEndpoint::TlsVersion() const {
   return FTls ? std::string(SSL_get_version(FTls->Ssl)) : std::string();
 }
@@ -296,6 +299,7 @@ bool TTcpEndpoint::StartTls(TTlsTrust& trust, const std::string& host, std::stri
     }
   }
   ClearBuffer();
+  trust.OfferSession(tls->Ssl, FPeer);
   FWsa = 0;
   FLimitExpired = false;
   ERR_clear_error();

@@ -65,12 +65,15 @@ class TTcpEndpoint {
   // sent before it succeeds. False with `cause` set (the reason in English,
   // for example "certificate verify failed (hostname mismatch)") when the
   // handshake or the check fails; the receive limit bounds the handshake.
-  // Bytes already in the read-ahead buffer are dropped.
+  // Bytes already in the read-ahead buffer are dropped. Resumes the session
+  // `trust` keeps for this host and port when it has one.
   bool StartTls(TTlsTrust& trust, const std::string& host, std::string& cause,
                 TTlsVerify verify = TTlsVerify::Identity);
   bool Secure() const;
   // The protocol version spoken, e.g. "TLSv1.3"; "" while plain.
   std::string TlsVersion() const;
+  // The open TLS connection resumed an earlier session.
+  bool Resumed() const;
 
   bool IsOpen() const { return FSocket >= 0; }
   // Limits in milliseconds, 0 or less: none. Kept across connects.
@@ -116,6 +119,7 @@ class TTcpEndpoint {
   void ApplyLimit(int option, int ms);
 
   int FSocket = -1;
+  std::string FPeer;  // "host:port" of the last Connect, the key of its TLS sessions
   int FReceiveLimit = 0;
   int FSendLimit = 0;
   int FWsa = 0;

@@ -2,15 +2,21 @@
 // (SSL_CERT_FILE and SSL_CERT_DIR are honoured) plus, when given, a PEM
 // bundle of further certificates. It is loaded once, on first use or by
 // Load(), and shared by every connection of the run; there is no way to
-// turn the check off. Any thread may use it once loaded; Load is locked.
+// turn the check off. It also keeps the newest TLS session of each server
+// (host and port) that its connections learnt, so that a new connection to
+// that server resumes it instead of a full handshake. Any thread may use it
+// once loaded; Load and the sessions are locked.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 
 typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+typedef struct ssl_session_st SSL_SESSION;
 
 namespace platform {
 
@@ -34,10 +40,25 @@ class TTlsTrust {
   // The client context (TLS 1.2 or newer, peer verified); loads first.
   SSL_CTX* Context();
 
+  // Session reuse, on by default; off, every connection makes a full
+  // handshake (for measuring). Set before the first connection.
+  void SetSessionReuse(bool reuse) { FSessionReuse = reuse; }
+  // Before the handshake of `ssl` (made from Context()) to the server
+  // `peer` ("host:port"): offers the session kept for it, and has the
+  // sessions that the server hands out on `ssl` kept for it. `peer` must
+  // outlive `ssl`.
+  void OfferSession(SSL* ssl, const std::string& peer);
+
  private:
+  // The context's callback for a new session on a connection.
+  static int KeepSession(SSL* ssl, SSL_SESSION* session);
+
   std::string FCaFile;
   std::mutex FMutex;
   SSL_CTX* FContext = nullptr;
+  bool FSessionReuse = true;
+  std::mutex FSessionsMutex;
+  std::map<std::string, SSL_SESSION*> FSessions;  // owned, one per peer
 };
 
 }  // namespace platform

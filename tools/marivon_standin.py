@@ -5,7 +5,8 @@ Serving
   marivon_standin.py [serve] --state FILE [--port N] [--host 127.0.0.1]
                      [--user root] [--password larkspur] [--port-file F]
                      [--cookie "NAME=VALUE; Path=/"] [--stable-ids] [--reset]
-                     [--verbose] [--tls-cert PEM --tls-key PEM] [fault options]
+                     [--verbose] [--tls-cert PEM --tls-key PEM]
+                     [--keep-alive-max N] [--keep-alive-idle MS] [fault options]
   Listens on host:port (port 0, the default, picks a free port; --port-file
   receives it), prints "listening on HOST:PORT" on stdout and serves until
   SIGTERM or SIGINT (exit status 0). --reset starts from an empty state.
@@ -16,8 +17,14 @@ Serving
   --stable-ids gives objects and pictures ids that do not depend on the order
   in which requests arrive (described after the answers below).
 
-  Every connection carries one request and is closed after the answer
-  ("Connection: close"); HTTP/1.0 and HTTP/1.1 request lines are accepted.
+  HTTP/1.0 and HTTP/1.1 request lines are accepted. A connection whose
+  request is HTTP/1.0, or says "Connection: close", carries that request and
+  is closed after the answer (HTTP/1.0, "Connection: close"). A connection
+  whose requests are HTTP/1.1 is kept for the next one (answers in HTTP/1.1)
+  until it has carried --keep-alive-max requests (no limit by default; the
+  last answer says "Connection: close") or waited --keep-alive-idle MS
+  (5000) for the next request; then the stand-in closes it (after an idle
+  wait without a word). An error answer to a malformed request closes too.
   Platform requests are POSTs to a path ending in one of the endpoints below
   (any base path before it). Each needs Basic authorization with the account
   (401 otherwise); JSON endpoints need Content-Type application/json (415) and
@@ -51,18 +58,24 @@ State
   {"seq" (number of the request since the last reset), "method", "target", "version", "headers": [[name, value], ...],
    "body" (text; "body_base64" holds the exact bytes when "body_utf8" is false),
    "status" (null when closed or held), "answer", "fault"}.
+  Journal records also name the "connection" (its number) the request came on.
+  FILE.connections holds one JSON line per connection accepted, numbered from
+  1 since the last reset: {"connection", "tls", "resumed" (the TLS session was
+  resumed from an earlier connection; null without TLS), "version" (TLS only)}.
   FILE.pictures/ holds the uploaded files as <picture id>.png|.jpg|.bin.
 
 Control, while serving (no authorization; GET or POST; not journalled):
   /_control/reset           forget everything (state, faults, journal, pictures)
   /_control/state           the state        /_control/journal        the journal as a JSON array
   /_control/journal/clear   empty the journal
+  /_control/connections     the connection records as a JSON array
   /_control/fail            body: one fault rule or an array of them, added
   /_control/faults          the rules in force    /_control/faults/clear   remove them
 Control from the shell (works with or without a running server on FILE):
   marivon_standin.py reset   --state FILE
   marivon_standin.py state   --state FILE
   marivon_standin.py journal --state FILE [--format json|lines|accepted] [--clear]
+  marivon_standin.py connections --state FILE   the connection records (JSON)
       lines: "METHOD TARGET BODY" per request; BODY is "base64:..." when the
       body is not UTF-8 or holds a line break; accepted: the same lines for
       the requests the platform carried out (answered 2xx, or carried out and
@@ -87,9 +100,12 @@ Fault rules (JSON objects; standin/faults.py has the details):
   K = "status" (+ "status", "body") | "close" (+ "reset": true for a TCP reset)
     | "hang" (+ "ms") | "delay" (+ "ms") | "refuse" (+ "body"; path defaults
     to restapi/guards/create-guard/) | "wrong-extid" (+ "extId", "answer";
-    path defaults to restapi/objects/create-standalone/) | "drop" (+ "reset")
+    path defaults to restapi/objects/create-standalone/) | "drop" (+ "reset",
+    "bytes") | "quiet-close"
   status, close and hang stand in for the request (nothing is carried out);
-  drop carries the request out and then closes without the answer;
+  drop carries the request out and then closes without the answer (or after
+  its first "bytes" bytes); quiet-close answers in full and then closes the
+  connection without having announced it;
   refuse answers 200 without an id and creates nothing; wrong-extid creates
   the object and answers another extId; delay only slows the answer.
 """
@@ -103,7 +119,7 @@ from standin import app, server
 from standin.faults import BadRule
 from standin.store import StateError, Store
 
-SUBCOMMANDS = ("serve", "reset", "state", "journal", "fail")
+SUBCOMMANDS = ("serve", "reset", "state", "journal", "fail", "connections")
 
 
 def _fault_options(parser):
@@ -167,6 +183,8 @@ def _parser(command):
         parser.add_argument("--verbose", action="store_true")
         parser.add_argument("--tls-cert", metavar="PEM")
         parser.add_argument("--tls-key", metavar="PEM")
+        parser.add_argument("--keep-alive-max", type=int, metavar="N")
+        parser.add_argument("--keep-alive-idle", type=int, metavar="MS", default=server.KEEP_ALIVE_IDLE_MS)
     if command in ("serve", "fail"):
         _fault_options(parser)
     if command == "fail":
@@ -219,7 +237,12 @@ def _serve(options, store):
             _write_port_file(options.port_file, port)
         print("listening on %s:%d" % (options.host, port), flush=True)
 
-    server.serve(platform, options.host, options.port, listening, options.verbose, tls)
+    if options.keep_alive_max is not None and options.keep_alive_max < 1:
+        raise OSError("--keep-alive-max: a number of requests, 1 or more")
+    if options.keep_alive_idle < 0:
+        raise OSError("--keep-alive-idle: a number of milliseconds")
+    server.serve(platform, options.host, options.port, listening, options.verbose, tls,
+                 options.keep_alive_max, options.keep_alive_idle)
 
 
 def main(argv):
@@ -246,6 +269,9 @@ def main(argv):
                 out.write("\n")
             if options.clear:
                 store.clear_journal()
+        elif command == "connections":
+            json.dump(store.connections(), out, ensure_ascii=False, indent=1)
+            out.write("\n")
         elif command == "fail":
             rules = app.set_faults(store, _rules_from(options), replace=options.clear)
             json.dump(rules, out, ensure_ascii=False, indent=1)

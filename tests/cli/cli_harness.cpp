@@ -165,6 +165,67 @@ std::string TStandIn::State() const {
   return Capture({"/usr/bin/python3", HALVEX_STANDIN, "state", "--state", FState});
 }
 
+namespace {
+
+// The numbers after `key` in each line of the file `path` that has one.
+std::vector<int> NumbersAfter(const std::string& path, const std::string& key) {
+  std::vector<int> numbers;
+  for (const std::string& line : SplitLines(ReadFile(path))) {
+    const size_t at = line.find(key);
+    if (at != std::string::npos) numbers.push_back(std::atoi(line.c_str() + at + key.size()));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+std::vector<int> TStandIn::RequestConnections() const {
+  return NumbersAfter(FState + ".journal", "\"connection\": ");
+}
+
+std::vector<bool> TStandIn::ConnectionsResumed() const {
+  std::vector<bool> resumed;
+  for (const std::string& line : SplitLines(ReadFile(FState + ".connections"))) {
+    resumed.push_back(line.find("\"resumed\": true") != std::string::npos);
+  }
+  return resumed;
+}
+
+namespace {
+
+void RunQuietly(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+    throw std::runtime_error("failed: " + command);
+  }
+}
+
+}  // namespace
+
+TTestPki::TTestPki() {
+  RunQuietly(
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=halvex-test-ca"
+      " -keyout " +
+      Path("ca.key") + " -out " + Path("ca.pem"));
+  Issue("good", "IP:127.0.0.1,DNS:localhost", "2");
+  Issue("other", "DNS:elsewhere.test", "2");
+  Issue("expired", "IP:127.0.0.1,DNS:localhost", "-1");
+}
+
+void TTestPki::Issue(const std::string& name, const std::string& alt_names,
+                     const std::string& days) {
+  std::ofstream(Path(name + ".ext")) << "subjectAltName=" << alt_names << "\n";
+  RunQuietly("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " +
+             Path(name + ".key") + " -out " + Path(name + ".csr"));
+  RunQuietly("openssl x509 -req -in " + Path(name + ".csr") + " -CA " + Path("ca.pem") +
+             " -CAkey " + Path("ca.key") + " -CAcreateserial -days " + days + " -extfile " +
+             Path(name + ".ext") + " -out " + Path(name + ".pem"));
+}
+
+const TTestPki& Pki() {
+  static const TTestPki pki;
+  return pki;
+}
+
 TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string& cwd) {
   std::vector<std::string> argv = {HALVEX_CLI};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -54,6 +54,11 @@ class TStandIn {
   std::vector<std::string> Accepted() const;
   // The state file as the stand-in prints it (JSON text).
   std::string State() const;
+  // Per platform request, in the journal's order: the number of the
+  // connection it came on.
+  std::vector<int> RequestConnections() const;
+  // Per connection accepted, in order: whether it resumed a TLS session.
+  std::vector<bool> ConnectionsResumed() const;
 
  private:
   TScratchDir FDir;
@@ -61,6 +66,26 @@ class TStandIn {
   pid_t FPid = -1;
   int FPort = 0;
 };
+
+// A throwaway CA and server certificates signed by it (made once by the
+// openssl command, in a scratch folder): "good" for 127.0.0.1 and
+// localhost, "other" for another name, "expired" for 127.0.0.1.
+class TTestPki {
+ public:
+  TTestPki();
+  std::string Path(const std::string& name) const { return FDir / name; }
+  // The options that make the stand-in serve https with certificate `name`.
+  std::vector<std::string> Serve(const std::string& name) const {
+    return {"--tls-cert", Path(name + ".pem"), "--tls-key", Path(name + ".key")};
+  }
+
+ private:
+  void Issue(const std::string& name, const std::string& alt_names, const std::string& days);
+  TScratchDir FDir;
+};
+
+// The test program's one TTestPki.
+const TTestPki& Pki();
 
 // A finished run of the console runner.
 struct TCliResult {

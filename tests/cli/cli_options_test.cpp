@@ -88,6 +88,7 @@ TEST(CliOptions, HelpListsEveryOption) {
                              "--log-dir",
                              "--read-timeout",
                              "--parallel",
+                             "--keep-alive",
                              "--password-file",
                              "--db-password-file",
                              "MARIVON_PASSWORD",

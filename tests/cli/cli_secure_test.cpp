@@ -4,54 +4,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 #include "tests/cli/cli_harness.h"
 
 namespace {
 
 using namespace clitest;  // the harness is what these tests speak
-
-// A throwaway CA and server certificates signed by it, in a scratch folder.
-class TTestPki {
- public:
-  TTestPki() {
-    Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=halvex-test-ca"
-        " -keyout " +
-        Path("ca.key") + " -out " + Path("ca.pem"));
-    Issue("good", "IP:127.0.0.1,DNS:localhost", "2");
-    Issue("other", "DNS:elsewhere.test", "2");
-    Issue("expired", "IP:127.0.0.1,DNS:localhost", "-1");
-  }
-  std::string Path(const std::string& name) const { return FDir / name; }
-  // The options that make the stand-in serve https with certificate `name`.
-  std::vector<std::string> Serve(const std::string& name) const {
-    return {"--tls-cert", Path(name + ".pem"), "--tls-key", Path(name + ".key")};
-  }
-
- private:
-  static void Run(const std::string& command) {
-    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
-      throw std::runtime_error("failed: " + command);
-    }
-  }
-  void Issue(const std::string& name, const std::string& alt_names, const std::string& days) {
-    std::ofstream(Path(name + ".ext")) << "subjectAltName=" << alt_names << "\n";
-    Run("openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout " +
-        Path(name + ".key") + " -out " + Path(name + ".csr"));
-    Run("openssl x509 -req -in " + Path(name + ".csr") + " -CA " + Path("ca.pem") + " -CAkey " +
-        Path("ca.key") + " -CAcreateserial -days " + days + " -extfile " + Path(name + ".ext") +
-        " -out " + Path(name + ".pem"));
-  }
-  TScratchDir FDir;
-};
-
-const TTestPki& Pki() {
-  static const TTestPki pki;
-  return pki;
-}
 
 std::string HttpsUrl(const TStandIn& target, const std::string& host = "127.0.0.1") {
   return "https://" + host + ":" + std::to_string(target.Port());

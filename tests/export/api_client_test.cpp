@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "http/exceptions.h"
+#include "http/session.h"
 #include "platform/numbers.h"
 #include "platform/text_codec.h"
 #include "tests/support/scripted_server.h"
@@ -109,4 +110,24 @@ TEST(Twin, SendsTheRunsHeadAndCookiesAndReportsToItsOwnLines) {
   EXPECT_EQ(f.lines.size(), 5u);
   EXPECT_EQ(twin_lines.size(), 5u);
   EXPECT_EQ(twin_lines[0], "URI: restapi/x/       PARAMS: {}");
+}
+
+TEST(Twin, KeepsItsConnectionWhenTheRunKeepsItsOwn) {
+  TClientFixture f;
+  f.api.SetupHttp(5000, nullptr, true);
+  // The twin's two calls travel on one connection, as HTTP/1.1.
+  f.server.AddConnection()
+      .ReadHttpRequest()
+      .Send(Answer("200 OK", "{}"))
+      .ReadHttpRequest()
+      .Send(Answer("200 OK", "{}"))
+      .ReadToClose();
+  const auto twin = f.api.Twin([](const std::string&) {});
+  twin->CallApi("restapi/x/", "{}");
+  twin->CallApi("restapi/y/", "{}");
+  twin->Http().Disconnect();
+  ASSERT_TRUE(f.server.WaitDone());
+  EXPECT_EQ(f.server.Accepted(), 1u);
+  EXPECT_EQ(f.Head(0).substr(0, f.Head(0).find("\r\n")), "POST /restapi/x/ HTTP/1.1");
+  EXPECT_NE(f.server.Received(0).find("POST /restapi/y/ HTTP/1.1\r\n"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The object senders and their ordered hand-over: objects finishing in any
-// order are handed back in position order with their own lines, on the slot
-// and client of their position, never more than N at a time.
+// order are handed back in position order with their own lines, each on one
+// slot's client, never more than N on their way at a time; objects started
+// ahead begin on the first slot that comes free, unless the run said stop.
 #include "export/object_senders.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -86,10 +88,61 @@ TEST(ObjectSenders, ObjectsFinishingInReverseComeBackInOrderWithTheirOwnLines) {
     }
   }
   EXPECT_TRUE(senders.Idle());
-  for (size_t p = 0; p < kSlots; ++p) {
-    EXPECT_EQ(clients[p], clients[p + kSlots]) << "position " << p << " keeps its slot's client";
-    EXPECT_NE(clients[p], clients[(p + 1) % kSlots]);
+  // Side by side, the objects were on clients of their own.
+  std::set<TApiClient*> side_by_side(clients.begin(), clients.begin() + kSlots);
+  EXPECT_EQ(side_by_side.size(), kSlots);
+}
+
+TEST(ObjectSenders, ObjectsStartedAheadBeginOnTheSlotThatComesFreeWhileTheOldestIsOnItsWay) {
+  constexpr size_t kSlots = 2, kAhead = 2;
+  std::atomic<bool> may_begin{true};
+  TObjectSenders senders(kSlots, OfflineClients(), kAhead, [&] { return may_begin.load(); });
+  std::promise<void> release_oldest;
+  std::shared_future<void> oldest_released = release_oldest.get_future().share();
+  std::atomic<int> on_their_way{0}, most_on_their_way{0};
+  std::promise<void> third_done;
+  auto job = [&](size_t p) {
+    return [&, p](TApiClient& api) {
+      const int now = ++on_their_way;
+      most_on_their_way = std::max(most_on_their_way.load(), now);
+      api.Report("object " + std::to_string(p));
+      if (p == 0) oldest_released.wait();
+      --on_their_way;
+      if (p == 2) third_done.set_value();
+    };
+  };
+  for (size_t p = 0; p < kSlots + kAhead; ++p) senders.Start(job(p));
+  EXPECT_FALSE(senders.HasRoom());
+  // Objects 1, 2 and 3 go through the second slot while object 0 holds the first.
+  EXPECT_EQ(third_done.get_future().wait_for(5s), std::future_status::ready);
+  release_oldest.set_value();
+  for (size_t p = 0; p < kSlots + kAhead; ++p) {
+    EXPECT_EQ(senders.TakeNext().Lines, std::vector<std::string>{"object " + std::to_string(p)});
   }
+  EXPECT_LE(most_on_their_way.load(), static_cast<int>(kSlots));
+
+  // Once the run says stop, what was started and has not begun comes back unbegun.
+  std::promise<void> release_busy;
+  std::shared_future<void> busy_released = release_busy.get_future().share();
+  std::atomic<size_t> busy{0};
+  for (size_t p = 0; p < kSlots; ++p) {
+    senders.Start([busy_released, &busy](TApiClient& api) {
+      ++busy;
+      api.Report("busy");
+      busy_released.wait();
+    });
+  }
+  senders.Start([](TApiClient& api) { api.Report("never"); });
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (busy < kSlots && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  may_begin = false;
+  release_busy.set_value();
+  for (size_t p = 0; p < kSlots; ++p) EXPECT_TRUE(senders.TakeNext().Begun);
+  const auto unbegun = senders.TakeNext();
+  EXPECT_FALSE(unbegun.Begun);
+  EXPECT_TRUE(unbegun.Lines.empty());
+  EXPECT_EQ(unbegun.Error, nullptr);
 }
 
 TEST(ObjectSenders, AnErrorComesBackWithTheLinesBeforeItAndTheSlotGoesOn) {

@@ -28,6 +28,8 @@ class Outcome:
         self.delay_ms = 0
         self.hang_ms = None
         self.reset = False
+        self.cut_bytes = None  # "close": the answer's first bytes sent before it
+        self.quiet_close = False  # "answer": the connection closes after it, unannounced
 
 
 def json_outcome(status, value, headers=()):
@@ -65,10 +67,11 @@ class Platform:
         """Lets a request in progress finish its state and journal writes; later ones wait for ever."""
         self.store.close()
 
-    def handle(self, request):
+    def handle(self, request, connection=None):
+        """The outcome for request; connection is the number of the connection it came on."""
         if request.path.startswith(CONTROL_PREFIX):
             return self._control(request)
-        return self._platform(request)
+        return self._platform(request, connection)
 
     def _authorized(self, request):
         scheme, _, token = (request.header("Authorization") or "").partition(" ")
@@ -79,7 +82,7 @@ class Platform:
         except (binascii.Error, ValueError):
             return False
 
-    def _platform(self, request):
+    def _platform(self, request, connection):
         try:
             document, reason = parse_json(request.body), None
         except Rejected as error:
@@ -100,14 +103,18 @@ class Platform:
                 if decision.drop is not None:
                     outcome.action = "close"
                     outcome.reset = decision.drop.get("reset", False)
+                    outcome.cut_bytes = decision.drop.get("bytes")
+                elif decision.quiet_close is not None:
+                    outcome.quiet_close = True
             outcome.delay_ms = decision.delay_ms
-            fired = decision.early or decision.drop or decision.late
+            fired = decision.early or decision.drop or decision.quiet_close or decision.late
             record = {"seq": state["requests"], "method": request.method,
                       "target": request.target, "version": request.version,
                       "headers": [list(pair) for pair in request.headers],
                       "body": text, "body_utf8": is_utf8, "status": outcome.status,
                       "answer": outcome.body.decode("utf-8", errors="replace") if outcome.action == "answer" else None,
-                      "fault": fired["kind"] if fired else ("delay" if decision.delay_ms else None)}
+                      "fault": fired["kind"] if fired else ("delay" if decision.delay_ms else None),
+                      "connection": connection}
             if not is_utf8:
                 record["body_base64"] = base64.b64encode(request.body).decode("ascii")
             self.store.append_journal(record)
@@ -148,6 +155,8 @@ class Platform:
             return json_outcome(200, self.store.snapshot())
         if action == "journal":
             return json_outcome(200, self.store.journal())
+        if action == "connections":
+            return json_outcome(200, self.store.connections())
         if action == "journal/clear":
             self.store.clear_journal()
             return json_outcome(200, {"success": True})

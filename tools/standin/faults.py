@@ -20,7 +20,12 @@ Kinds and their own members:
                 "path" defaults to restapi/guards/create-guard/
   "drop"        carry the request out (an object is created, say), then close
                 the connection without the answer: a lost answer; "reset":
-                true closes with a TCP reset
+                true closes with a TCP reset; "bytes": n sends the first n
+                bytes of the answer before the close (an answer cut short)
+  "quiet-close" carry the request out and answer it in full, then close the
+                connection without having said so (no "Connection: close"),
+                as a platform does that drops a kept connection after some
+                answers; the close travels with the answer's last bytes
   "wrong-extid" create the object but answer with "answer" as its "extId"
                 (default: the extId sent plus 1); "extId" limits the rule to
                 the object sent with that extId; "path" defaults to
@@ -35,7 +40,7 @@ DEFAULT_PATHS = {"refuse": "restapi/guards/create-guard/",
 EARLY_KINDS = ("status", "close", "hang")
 _MEMBERS = {"status": {"status", "body"}, "close": {"reset"}, "hang": {"ms"},
             "delay": {"ms"}, "refuse": {"body"}, "wrong-extid": {"extId", "answer"},
-            "drop": {"reset"}}
+            "drop": {"reset", "bytes"}, "quiet-close": set()}
 _COMMON = {"kind", "path", "match", "at", "seen", "fired"}
 
 
@@ -67,7 +72,8 @@ def normalize(rule):
     for key in ("path", "match"):
         if not isinstance(checked[key], str):
             raise BadRule("%s must be a text" % key)
-    for key, low in (("at", 1), ("status", 100), ("ms", 0), ("extId", None), ("answer", None)):
+    for key, low in (("at", 1), ("status", 100), ("ms", 0), ("extId", None), ("answer", None),
+                     ("bytes", 0)):
         if key in checked and not (_is_int(checked[key]) and (low is None or checked[key] >= low)):
             raise BadRule("%s must be an integer%s" % (key, "" if low is None else " >= %d" % low))
     if kind == "status" and checked.get("status", 500) > 599:
@@ -104,6 +110,7 @@ class Decision:
         self.early = None  # status, close or hang: answered instead of the request
         self.late = None  # refuse or wrong-extid: shapes the platform's answer
         self.drop = None  # the request is carried out, its answer is lost
+        self.quiet_close = None  # answered, then the connection closes unannounced
         self.delay_ms = 0
 
 
@@ -123,6 +130,10 @@ def decide(rules, path, body_text, document):
             if decision.drop is not None:
                 continue
             decision.drop = rule
+        elif kind == "quiet-close":
+            if decision.quiet_close is not None:
+                continue
+            decision.quiet_close = rule
         elif kind in EARLY_KINDS:
             if decision.early is not None:
                 continue

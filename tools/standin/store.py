@@ -3,7 +3,9 @@
 The state (what runs created, the fault rules, the request counter) is one JSON
 file, replaced atomically after every change. Beside it live the journal,
 STATE + ".journal" (JSON lines, one record per platform request, in arrival
-order), and the uploaded pictures, STATE + ".pictures/". Every access holds an
+order), the connection records, STATE + ".connections" (JSON lines, one per
+connection accepted, numbered from 1 since the last reset), and the uploaded
+pictures, STATE + ".pictures/". Every access holds an
 exclusive lock on STATE + ".lock", and the state is read again whenever the
 file changed, so a running server and the command-line subcommands can work
 on the same state at the same time. Store objects are safe to share between
@@ -25,6 +27,15 @@ def empty_state():
             "pictures": {}, "faults": []}
 
 
+def _json_lines(path):
+    """The JSON values of a file's lines, none when the file is missing."""
+    try:
+        with open(path, encoding="utf-8") as file:
+            return [json.loads(line) for line in file if line.strip()]
+    except FileNotFoundError:
+        return []
+
+
 class StateError(Exception):
     """The state file exists but cannot be used."""
 
@@ -34,6 +45,7 @@ class Store:
         self.path = os.path.abspath(path)
         self.journal_path = self.path + ".journal"
         self.pictures_dir = self.path + ".pictures"
+        self.connections_path = self.path + ".connections"
         self._lock_path = self.path + ".lock"
         self._thread_lock = threading.Lock()
         self._state = None
@@ -113,6 +125,7 @@ class Store:
         with self._locked():
             shutil.rmtree(self.pictures_dir, ignore_errors=True)
             open(self.journal_path, "w").close()
+            open(self.connections_path, "w").close()
             self._write(empty_state())
 
     # The methods below expect to be called inside change().
@@ -131,11 +144,21 @@ class Store:
     def journal(self):
         """Every journal record, oldest first."""
         with self._locked():
-            try:
-                with open(self.journal_path, encoding="utf-8") as file:
-                    return [json.loads(line) for line in file if line.strip()]
-            except FileNotFoundError:
-                return []
+            return _json_lines(self.journal_path)
+
+    def add_connection(self, record):
+        """Numbers record (from 1 since the last reset), appends it to the connection records
+        and returns the number."""
+        with self._locked():
+            number = len(_json_lines(self.connections_path)) + 1
+            with open(self.connections_path, "a", encoding="utf-8") as file:
+                file.write(json.dumps({"connection": number, **record}, ensure_ascii=False) + "\n")
+            return number
+
+    def connections(self):
+        """Every connection record, oldest first."""
+        with self._locked():
+            return _json_lines(self.connections_path)
 
     def clear_journal(self):
         with self._locked():

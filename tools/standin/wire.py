@@ -2,8 +2,10 @@
 
 read_request() reads a request strictly (CR LF line ends, a Content-Length body,
 no chunked bodies) and raises BadRequest with the status to answer when the
-bytes are not a request we accept. write_answer() sends a complete answer;
-every connection carries one exchange and is closed after it.
+bytes are not a request we accept. answer_bytes() makes a complete answer:
+an HTTP/1.0 one that closes the connection, or, for a connection kept for
+further requests, an HTTP/1.1 one that does not say "Connection: close".
+wants_to_keep() tells whether a request allows its connection to be kept.
 """
 import http
 import re
@@ -126,13 +128,21 @@ def reason_phrase(status):
         return "Status %d" % status
 
 
-def write_answer(wfile, status, body, content_type, extra_headers=()):
-    """Sends the status line, the headers and the body, all in one write."""
-    lines = ["HTTP/1.0 %d %s" % (status, reason_phrase(status)),
+def wants_to_keep(request):
+    """An HTTP/1.1 request that does not ask for "Connection: close"."""
+    connection = (request.header("Connection") or "").lower()
+    return request.version == "HTTP/1.1" and "close" not in (word.strip() for word in connection.split(","))
+
+
+def answer_bytes(status, body, content_type, extra_headers=(), kept=False, last=False):
+    """The status line, the headers and the body.
+
+    kept: the connection carries HTTP/1.1 requests one after another; the
+    answer is HTTP/1.1 and says "Connection: close" only when last."""
+    lines = ["HTTP/%s %d %s" % ("1.1" if kept else "1.0", status, reason_phrase(status)),
              "Content-Type: " + content_type,
-             "Content-Length: %d" % len(body),
-             "Connection: close"]
+             "Content-Length: %d" % len(body)]
+    if not kept or last:
+        lines.append("Connection: close")
     lines.extend("%s: %s" % pair for pair in extra_headers)
-    head = ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
-    wfile.write(head + body)
-    wfile.flush()
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1") + body
