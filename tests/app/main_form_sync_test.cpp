@@ -15,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
-#include <fstream>
 
 #include "app/main_form.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/mariadb_env.h"
+#include "tests/support/sample_variants.h"
 
 using namespace windowtest;
 
@@ -28,26 +28,6 @@ namespace {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 const char kSyncedFrom[] = "ОБНОВЛЕНИЕ ПЛАТФОРМЫ ПО ЖУРНАЛУ: ";
-
-// The source after the migration: a new object with an id below existing
-// ones, an address changed, an owner renamed, a team link added, an object
-// deleted, a team renamed. (The route-map file is rewritten beside it.)
-const char kChanges[] =
-    "INSERT INTO `obj` (`id`, `obj`, `id_obs`, `s2`) VALUES (4, 'Новый киоск', 1, 'Клин');\n"
-    "UPDATE `obj` SET `s3` = 'ул. Новая 1' WHERE `id` = 2;\n"
-    "UPDATE `obj` SET `obj` = 'Кафе ''Уют-2''' WHERE `id` = 5;\n"
-    "INSERT INTO `pgr_on_obj` (`id_obj`, `id_pgr`) VALUES (3, 2);\n"
-    "DELETE FROM `obj` WHERE `id` = 10050;\n"
-    "UPDATE `pgr` SET `pgr` = 'Резерв-2' WHERE `id` = 5;\n";
-
-// The sample database as database `db`, followed by `extra_sql`.
-void LoadSample(const std::string& db, const std::string& extra_sql) {
-  QTemporaryDir dir;
-  const std::string file = dir.filePath("variant.sql").toStdString();
-  std::ifstream sample(std::string(HALVEX_FIXTURES) + "/halvex_sample.sql", std::ios::binary);
-  std::ofstream(file, std::ios::binary) << sample.rdbuf() << "\n" << extra_sql << "\n";
-  testsupport::LoadSqlFile(file, db);
-}
 
 // The console runner with `arguments`: its exit status and standard output lines.
 struct TConsoleRun {
@@ -95,7 +75,7 @@ class TMainFormSyncTest : public QObject {
   }
   void syncFromTheWindow() {
     QFETCH(bool, broken);
-    LoadSample(FDb, "");
+    testsupport::LoadSampleVariant(FDb, "");
     QTemporaryDir maps, console_logs;
     std::filesystem::copy(std::string(HALVEX_FIXTURES) + "/maps",
                           maps.filePath("maps").toStdString(),
@@ -120,7 +100,7 @@ class TMainFormSyncTest : public QObject {
     const qsizetype migrated = window_target.Accepted().size();
     QCOMPARE(console_target.Accepted().size(), migrated);
 
-    LoadSample(FDb, kChanges);
+    testsupport::LoadSampleVariant(FDb, testsupport::kSyncChanges);
     QFile map(maps.filePath("maps/obj255.png"));
     QVERIFY(map.open(QIODevice::WriteOnly | QIODevice::Truncate) && map.write("a redrawn map") > 0);
     map.close();
