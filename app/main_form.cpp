@@ -24,11 +24,12 @@
 //   sync's plan from a log, the sending of its changes and the guard
 //   passwords file. The settings fields keep their places and the window
 //   its size; the log view is shorter by the upper row.
-// - Check and the two Finish buttons examine the fields first: a refused
-//   field, a maps folder that is not a folder, or a log that cannot be
-//   resumed is told in a message box and the window stays Idle (only Start
-//   has the Refused state). A resume's refusal says why in English, as the
-//   console runner does, and nothing is sent.
+// - Check, the two Finish buttons and the sync's two examine the fields
+//   first: a refused field, a maps folder that is not a folder, or a log
+//   that cannot be resumed or synced is told in a message box and the window
+//   stays Idle (only Start has the Refused state). A resume's or a sync's
+//   refusal says why in English, as the console runner does, and nothing
+//   is sent.
 // - Finish is enabled after a run that broke off or was stopped (a resume
 //   also when it left objects unexported) once the platform had the
 //   migration's objects group: the condition on which the console runner

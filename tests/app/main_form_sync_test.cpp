@@ -154,6 +154,29 @@ class TMainFormSyncTest : public QObject {
     QCOMPARE(sent, console_target.Accepted().mid(migrated));
   }
 
+  // A file that is no run log, picked for a sync: refused in a message box
+  // before anything runs.
+  void refusedSync() {
+    TStandin standin;
+    QVERIFY(standin.IsServing());
+    TMainForm form;
+    QVERIFY(ShowAimedAt(form, QString::number(FDbPort), standin.Url()));
+    QTemporaryDir folder;
+    const QString notes = folder.filePath("notes.log");
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("shopping list\n") > 0);
+    file.close();
+    form.SetLogChooser([&](QWidget*, const QString&) { return notes; });
+    const TMessageSeen seen = ClickAnsweringMessage(Control<QPushButton>(form, "SyncPlanButton"));
+    QVERIFY2(seen.Text.startsWith("Cannot sync: ") && seen.Text.contains(notes),
+             qPrintable(seen.Text));
+    QVERIFY(IsIdle(form));
+    QVERIFY(!Control<QPushButton>(form, "SyncButton")->isEnabled());
+    QVERIFY(MemoLines(form).isEmpty());
+    QCOMPARE(LogFiles(), FLogsBefore);
+    QCOMPARE(standin.Requests(), 0);
+  }
+
   // Start with a guard passwords file picked with "...": every guard account
   // gets a password of its own, on record in the file (owner only), and no
   // create carries the fixed one. A check leaves the file alone; a file
