@@ -18,24 +18,39 @@
 // - The client area is the outer size 1172 x 724 less a sizeable frame of
 //   8 pixels each side and a 23 pixel caption: 1156 x 685, which is what
 //   the control positions were laid out for.
-// - The controls beyond Start and Stop sit in a row beside them, below the
-//   log view, which ends level with the fields' last group box to make room:
-//   Check, Finish, Finish from a log, the objects sent side by side and the
-//   maps folder. The settings fields keep their places and the window its
-//   size.
-// - Check and the two Finish buttons examine the fields first: a refused
-//   field, a maps folder that is not a folder, or a log that cannot be
-//   resumed is told in a message box and the window stays Idle (only Start
-//   has the Refused state). A resume's refusal says why in English, as the
-//   console runner does, and nothing is sent.
+// - The controls beyond Start and Stop sit in two rows to the right of the
+//   fields, below the log view: beside Start, Check, Finish, Finish from a
+//   log, the objects sent side by side and the maps folder; above them, the
+//   sync's plan from a log, the sending of its changes and the guard
+//   passwords file. The settings fields keep their places and the window
+//   its size; the log view is shorter by the upper row.
+// - Check, the two Finish buttons and the sync's two examine the fields
+//   first: a refused field, a maps folder that is not a folder, or a log
+//   that cannot be resumed or synced is told in a message box and the window
+//   stays Idle (only Start has the Refused state). A resume's or a sync's
+//   refusal says why in English, as the console runner does, and nothing
+//   is sent.
 // - Finish is enabled after a run that broke off or was stopped (a resume
 //   also when it left objects unexported) once the platform had the
 //   migration's objects group: the condition on which the console runner
 //   prints its resume command. It resumes from that run's log, the newest of
 //   its chain. A resumed run writes a log of its own, never the one it
 //   resumes, even when started in the same second.
+// - The sync goes in two steps, as the console's --sync LOG --check then
+//   --sync LOG: "Обновить по журналу..." picks the migration's newest log and
+//   runs the plan, whose lines fill the log view while nothing is sent; a
+//   plan that ended enables "Отправить изменения", which syncs from the same
+//   log. Any other run started in between takes that offer back, so what is
+//   sent is what the last plan showed. A sync that breaks off enables
+//   Finish, which syncs again from the sync's own log.
+// - The guard passwords file (--guard-passwords): when its field names one,
+//   Start, Finish and the sending of a sync's changes give the run its
+//   passwords; a check and a plan create no guard account and leave the
+//   file alone. A file that cannot be used is told in a message box naming
+//   it, and nothing runs.
 #include "app/main_form.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,8 +110,17 @@ QString ShownName(const std::string& name) { return QFile::decodeName(name.c_str
 // A log the operator picks in a file dialog, starting in `folder`.
 QString LogFromFileDialog(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileName(
-      parent, QString::fromUtf8("Журнал прерванного переноса"), folder,
+      parent, QString::fromUtf8("Журнал переноса"), folder,
       QString::fromUtf8("Журналы переноса (Log_*.log);;Все файлы (*)"));
+}
+
+// The guard passwords file, new or kept from an earlier run: an existing
+// one is read and added to, never replaced, so no overwrite is confirmed.
+QString GuardPasswordsFromFileDialog(QWidget* parent, const QString& current) {
+  return QFileDialog::getSaveFileName(parent, QString::fromUtf8("Файл паролей учетных записей ГБР"),
+                                      current,
+                                      QString::fromUtf8("Файлы CSV (*.csv);;Все файлы (*)"),
+                                      nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 const char kCaption[] = "Halvex to Marivon objects export";
@@ -111,7 +135,8 @@ TMainForm::TMainForm(QWidget* parent)
       FQueue(std::make_unique<platform::TSyncQueue>()),
       FDBoptions(std::make_unique<TDBoptions>()),
       FPump(std::make_unique<TSyncQueuePump>(*FQueue)),
-      FLogChooser(LogFromFileDialog) {
+      FLogChooser(LogFromFileDialog),
+      FGuardPasswordsChooser(GuardPasswordsFromFileDialog) {
   InitResources();
   setObjectName("MainForm");
   setWindowTitle(Label(kCaption));
@@ -254,9 +279,30 @@ void TMainForm::CreateControls() {
   MapsFolderButton = NewButton(this, "MapsFolderButton", Label("..."), {1115, 633, 30, 25});
   OnClick(MapsFolderButton, &TMainForm::MapsFolderButtonClick);
 
+  SyncPlanButton =
+      NewButton(this, "SyncPlanButton", Label("Обновить по журналу..."), {320, 602, 197, 25});
+  SyncPlanButton->setToolTip(
+      Label("Показать, что изменилось в источнике после переноса: выбрать его последний журнал; "
+            "на платформу ничего не отправляется"));
+  OnClick(SyncPlanButton, &TMainForm::SyncPlanButtonClick);
+  SyncButton = NewButton(this, "SyncButton", Label("Отправить изменения"), {524, 602, 165, 25});
+  SyncButton->setEnabled(false);
+  OnClick(SyncButton, &TMainForm::SyncButtonClick);
+
+  leGuardPasswords = new QLineEdit(this);
+  leGuardPasswords->setObjectName("leGuardPasswords");
+  leGuardPasswords->setGeometry(795, 604, 316, 21);
+  leGuardPasswords->setPlaceholderText(Label("общий пароль для всех ГБР"));
+  leGuardPasswords->setToolTip(
+      Label("Файл CSV, куда записываются свои пароли создаваемых учетных записей ГБР"));
+  GuardPasswordsLabel = NewLabelBefore(this, "GuardPasswordsLabel", Label("Пароли ГБР:"),
+                                       {693, 604, 98, 21}, leGuardPasswords);
+  GuardPasswordsButton = NewButton(this, "GuardPasswordsButton", Label("..."), {1115, 602, 30, 25});
+  OnClick(GuardPasswordsButton, &TMainForm::GuardPasswordsButtonClick);
+
   LogMemo = new QPlainTextEdit(this);
   LogMemo->setObjectName("LogMemo");
-  LogMemo->setGeometry(320, 8, 825, 617);
+  LogMemo->setGeometry(320, 8, 825, 586);
   LogMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   LogMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   LogMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,13 +320,15 @@ void TMainForm::CreateControls() {
 // window: StartButton, LogMemo, (ProgressBar), GroupBoxMS, BreakButton,
 // GroupBox1, GroupBox2; inside GroupBoxMS: name, user, password, address,
 // port; inside GroupBox1: URL, password, user; inside GroupBox2: prefix,
-// geocoder, object list; then the row beside Start from left to right.
+// geocoder, object list; then the row beside Start from left to right, and
+// the row above it.
 void TMainForm::SetTabOrder() {
-  QWidget* const chain[] = {StartButton,     LogMemo,    lemsbase,     lemsuser,
-                            lemspass,        lemshost,   lemsport,     BreakButton,
-                            legrurl,         legrpass,   legruser,     legrobjprefix,
-                            cbScode,         leobjlist,  CheckButton,  FinishButton,
-                            FinishLogButton, seParallel, leMapsFolder, MapsFolderButton};
+  QWidget* const chain[] = {StartButton,     LogMemo,    lemsbase,         lemsuser,
+                            lemspass,        lemshost,   lemsport,         BreakButton,
+                            legrurl,         legrpass,   legruser,         legrobjprefix,
+                            cbScode,         leobjlist,  CheckButton,      FinishButton,
+                            FinishLogButton, seParallel, leMapsFolder,     MapsFolderButton,
+                            SyncPlanButton,  SyncButton, leGuardPasswords, GuardPasswordsButton};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   StartButton->setFocus();
 }
@@ -325,9 +373,16 @@ void TMainForm::ShowIdle(bool idle) {
   CheckButton->setEnabled(idle);
   FinishLogButton->setEnabled(idle);
   FinishButton->setEnabled(idle && !FFinishLog.empty());
-  FinishButton->setToolTip(FFinishLog.empty()
-                               ? QString()
+  FinishButton->setToolTip(FFinishLog.empty() ? QString()
+                           : FFinishMode == TRunMode::Sync
+                               ? Label("Завершить обновление платформы по журналу ") +
+                                     ShownName(FFinishLog)
                                : Label("Завершить перенос по журналу ") + ShownName(FFinishLog));
+  SyncPlanButton->setEnabled(idle);
+  SyncButton->setEnabled(idle && !FSyncLog.empty());
+  SyncButton->setToolTip(FSyncLog.empty() ? QString()
+                                          : Label("Отправить на платформу изменения по журналу ") +
+                                                ShownName(FSyncLog));
 }
 
 std::optional<TRunSettings> TMainForm::SettingsFromFields(TRunMode mode) {
@@ -362,29 +417,74 @@ std::optional<TRunSettings> TMainForm::SettingsFromFields(TRunMode mode) {
   return settings;
 }
 
+bool TMainForm::OpenGuardPasswords(TRunMode mode, std::shared_ptr<TGuardPasswords>& passwords) {
+  passwords.reset();
+  const QString file = leGuardPasswords->text();
+  if (file.isEmpty() || mode == TRunMode::Check || mode == TRunMode::SyncPlan) return true;
+  try {
+    passwords =
+        std::make_shared<TGuardPasswords>(FileSystemName(QFileInfo(file).absoluteFilePath()));
+  } catch (const EGuardPasswordsError& error) {
+    ShowMessage("The guard passwords file cannot be used: " + ShownName(error.what()));
+    return false;
+  }
+  return true;
+}
+
 void TMainForm::StartButtonClick() {
   ShowIdle(false);
   // The log goes next to the program in its build tree, else to the user's
   // state folder.
-  if (const auto settings = SettingsFromFields(TRunMode::Export)) {
-    StartRun(*settings, runlog::RunLogFileName());
+  const auto settings = SettingsFromFields(TRunMode::Export);
+  std::shared_ptr<TGuardPasswords> passwords;
+  if (settings && OpenGuardPasswords(TRunMode::Export, passwords)) {
+    StartRun(*settings, runlog::RunLogFileName(), std::move(passwords));
   }
 }
 
 void TMainForm::CheckButtonClick() {
   if (const auto settings = SettingsFromFields(TRunMode::Check)) {
-    StartRun(*settings, runlog::RunLogFileName());
+    StartRun(*settings, runlog::RunLogFileName(), nullptr);
   }
 }
 
 void TMainForm::FinishButtonClick() {
-  if (!FFinishLog.empty()) ResumeFrom(FFinishLog);
+  if (!FFinishLog.empty()) ContinueFrom(FFinishLog, FFinishMode);
 }
 
+namespace {
+
+// The folder a log dialog opens in: that of the latest run's log, else the
+// one the next run's log goes to.
+QString LogFolder(const std::string& latest_log) {
+  const std::string log = latest_log.empty() ? runlog::RunLogFileName() : latest_log;
+  return QFileInfo(ShownName(log)).absolutePath();
+}
+
+}  // namespace
+
 void TMainForm::FinishLogButtonClick() {
-  const std::string folder = FLogFileName.empty() ? runlog::RunLogFileName() : FLogFileName;
-  const QString log = FLogChooser(this, QFileInfo(ShownName(folder)).absolutePath());
-  if (!log.isEmpty()) ResumeFrom(FileSystemName(QFileInfo(log).absoluteFilePath()));
+  const QString log = FLogChooser(this, LogFolder(FLogFileName));
+  if (!log.isEmpty()) {
+    ContinueFrom(FileSystemName(QFileInfo(log).absoluteFilePath()), TRunMode::Resume);
+  }
+}
+
+void TMainForm::SyncPlanButtonClick() {
+  const QString log = FLogChooser(this, LogFolder(FLogFileName));
+  if (!log.isEmpty()) {
+    ContinueFrom(FileSystemName(QFileInfo(log).absoluteFilePath()), TRunMode::SyncPlan);
+  }
+}
+
+void TMainForm::SyncButtonClick() {
+  if (!FSyncLog.empty()) ContinueFrom(FSyncLog, TRunMode::Sync);
+}
+
+void TMainForm::GuardPasswordsButtonClick() {
+  const QString current = leGuardPasswords->text();
+  const QString file = FGuardPasswordsChooser(this, current.isEmpty() ? QDir::homePath() : current);
+  if (!file.isEmpty()) leGuardPasswords->setText(file);
 }
 
 void TMainForm::MapsFolderButtonClick() {
@@ -393,32 +493,43 @@ void TMainForm::MapsFolderButtonClick() {
   if (!folder.isEmpty()) leMapsFolder->setText(folder);
 }
 
-void TMainForm::ResumeFrom(std::string log) {
-  const auto settings = SettingsFromFields(TRunMode::Resume);
+void TMainForm::ContinueFrom(std::string log, TRunMode mode) {
+  const auto settings = SettingsFromFields(mode);
   if (!settings) return;
   std::unique_ptr<TMigrationStore> store;
   try {
     store = OpenMigration(log, *settings);
   } catch (const std::runtime_error& error) {  // ERunLogError, EStateError
-    ShowMessage("Cannot resume: " + QString::fromUtf8(error.what()));
+    ShowMessage((mode == TRunMode::Resume ? "Cannot resume: " : "Cannot sync: ") +
+                QString::fromUtf8(error.what()));
     return;
   }
-  StartRun(*settings, runlog::FreeLogFileName(runlog::RunLogFileName()), std::move(store), log);
+  std::shared_ptr<TGuardPasswords> passwords;
+  if (!OpenGuardPasswords(mode, passwords)) return;
+  StartRun(*settings, runlog::FreeLogFileName(runlog::RunLogFileName()), std::move(passwords),
+           std::move(store), log);
 }
 
 void TMainForm::StartRun(const TRunSettings& settings, const std::string& log_file,
-                         std::unique_ptr<TMigrationStore> store, const std::string& resumed_log) {
+                         std::shared_ptr<TGuardPasswords> passwords,
+                         std::unique_ptr<TMigrationStore> store, const std::string& earlier_log) {
   ShowIdle(false);
   *FDBoptions = settings.Db;
   FRunMode = settings.Mode;
+  FEarlierLog = earlier_log;
   FFinishLog.clear();
+  FSyncLog.clear();
   FExportThread = std::make_unique<TExportThread>(*FQueue, [this] { ShowLastLine(); });
   // The caption names the log from now until the next run starts.
   FLogFileName = log_file;
   FExportThread->SetLogFileName(FLogFileName);
+  if (passwords) FExportThread->SetGuardPasswords(std::move(passwords));
   if (settings.Mode == TRunMode::Resume) {
     FExportThread->SetSettings(settings);
-    FExportThread->SetResume(std::move(store), resumed_log);
+    FExportThread->SetResume(std::move(store), earlier_log);
+  } else if (settings.Mode == TRunMode::Sync || settings.Mode == TRunMode::SyncPlan) {
+    FExportThread->SetSettings(settings);
+    FExportThread->SetSync(std::move(store), earlier_log);
   } else {
     FExportThread->SetSettings(
         settings, settings.Mode == TRunMode::Export ? StateFileNextTo(FLogFileName) : "");
@@ -435,7 +546,13 @@ void TMainForm::BreakButtonClick() {
   // Waits for the run's end while executing its ShowLastLine requests, which
   // read the run's last line through FExportThread: it stays set until then.
   FExportThread->WaitFor();
-  if (LeftUnfinished(*FExportThread, FRunMode)) FFinishLog = FLogFileName;
+  if (LeftUnfinished(*FExportThread, FRunMode)) {
+    FFinishLog = FLogFileName;
+    FFinishMode = FRunMode == TRunMode::Sync ? TRunMode::Sync : TRunMode::Resume;
+  }
+  if (FRunMode == TRunMode::SyncPlan && FExportThread->RunEnd() == TRunEnd::Completed) {
+    FSyncLog = FEarlierLog;
+  }
   FExportThread.reset();
   ShowIdle(true);
   ProgressBar->setValue(0);

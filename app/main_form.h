@@ -1,7 +1,8 @@
 // TMainForm: the operator window. It holds the source and target settings
 // fields, starts and stops one run at a time (an export, a check that sends
-// nothing, or the finishing of a migration that broke off), polls it once a
-// second and shows every report line of the run in its log view.
+// nothing, the finishing of a migration that broke off, or the plan and the
+// sending of a migration's update), polls it once a second and shows every
+// report line of the run in its log view.
 //
 // Main thread only. The window owns its run, the queue through which the run
 // asks for ShowLastLine, and the TDBoptions record the run reads. Handlers
@@ -28,6 +29,7 @@
 #include "app/labelled_edit.h"
 #include "app/sync_queue_pump.h"
 #include "export/ethread.h"
+#include "export/guard_passwords.h"
 #include "export/migration_store.h"
 #include "export/run_settings.h"
 #include "platform/worker_thread.h"
@@ -54,8 +56,16 @@ class TMainForm : public QWidget {
   void FinishButtonClick();
   // Finishes the migration whose newest log the operator picks.
   void FinishLogButtonClick();
+  // The plan of the sync (--sync LOG --check) of the migration whose newest
+  // log the operator picks: what changed in the source, nothing sent.
+  void SyncPlanButtonClick();
+  // Sends the changes of the plan just shown (--sync LOG); enabled after a
+  // plan that ended.
+  void SyncButtonClick();
   // Picks the folder route maps are looked up from.
   void MapsFolderButtonClick();
+  // Picks the file of the guard accounts' own passwords.
+  void GuardPasswordsButtonClick();
   void BreakButtonClick();
   void TimerTimer();
   // Appends the run's last report line to LogMemo (at the run's request);
@@ -65,14 +75,22 @@ class TMainForm : public QWidget {
 
   // The current run, or null (Idle and Refused).
   const TExportThread* ExportThread() const { return FExportThread.get(); }
-  // The log FinishButtonClick resumes from; empty while it is disabled.
+  // The log FinishButtonClick resumes (or, after a sync, syncs again) from;
+  // empty while it is disabled.
   const std::string& FinishLog() const { return FFinishLog; }
+  // The log SyncButtonClick syncs from; empty while it is disabled.
+  const std::string& SyncLog() const { return FSyncLog; }
 
-  // Where FinishLogButtonClick gets the log's file-system name: a file
-  // dialog unless replaced (tests cannot drive a native dialog). An empty
-  // name means the operator changed their mind.
-  using TLogChooser = std::function<QString(QWidget* parent, const QString& folder)>;
-  void SetLogChooser(TLogChooser chooser) { FLogChooser = std::move(chooser); }
+  // Where a button gets a file's name: a file dialog unless replaced (tests
+  // cannot drive a native dialog), opened at `start` (a folder or the
+  // current name). An empty name means the operator changed their mind.
+  using TFileChooser = std::function<QString(QWidget* parent, const QString& start)>;
+  // The log of FinishLogButtonClick and SyncPlanButtonClick.
+  void SetLogChooser(TFileChooser chooser) { FLogChooser = std::move(chooser); }
+  // The guard passwords file of GuardPasswordsButtonClick.
+  void SetGuardPasswordsChooser(TFileChooser chooser) {
+    FGuardPasswordsChooser = std::move(chooser);
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -90,15 +108,22 @@ class TMainForm : public QWidget {
   // None when a field is refused (told in a message box: the window's
   // message, or a maps folder that is not a folder).
   std::optional<TRunSettings> SettingsFromFields(TRunMode mode);
+  // The guard passwords file of the field for a run of `mode` into
+  // `passwords`: null when the field is empty or the run creates no guard
+  // account (a check, a plan). False when the file cannot be used (told in
+  // a message box naming it).
+  bool OpenGuardPasswords(TRunMode mode, std::shared_ptr<TGuardPasswords>& passwords);
   // Starts a run writing `log_file`: a first export keeps the migration's
-  // state beside it; a resume finishes the migration in `store`, whose
-  // newest log is `resumed_log`.
+  // state beside it; a resume or a sync (or its plan) takes up the
+  // migration in `store`, whose newest log is `earlier_log`.
   void StartRun(const TRunSettings& settings, const std::string& log_file,
+                std::shared_ptr<TGuardPasswords> passwords,
                 std::unique_ptr<TMigrationStore> store = nullptr,
-                const std::string& resumed_log = {});
-  // The resume from `log` (a copy: FFinishLog changes as the run starts);
-  // a refusal is shown in a message box and nothing runs.
-  void ResumeFrom(std::string log);
+                const std::string& earlier_log = {});
+  // The run of `mode` (Resume, Sync or SyncPlan) from `log` (a copy: the
+  // logs the buttons hold change as the run starts); a refusal is shown in
+  // a message box and nothing runs.
+  void ContinueFrom(std::string log, TRunMode mode);
   void AppendToLogMemo(const QString& line);
   // Runs a handler; an error that leaves it is shown, not passed on to Qt.
   template <class THandler>
@@ -132,6 +157,12 @@ class TMainForm : public QWidget {
   QLabel* MapsFolderLabel = nullptr;
   QLineEdit* leMapsFolder = nullptr;
   QPushButton* MapsFolderButton = nullptr;
+  // The row above it: the sync, and the guard passwords file.
+  QPushButton* SyncPlanButton = nullptr;
+  QPushButton* SyncButton = nullptr;
+  QLabel* GuardPasswordsLabel = nullptr;
+  QLineEdit* leGuardPasswords = nullptr;
+  QPushButton* GuardPasswordsButton = nullptr;
   QPlainTextEdit* LogMemo = nullptr;
   QProgressBar* ProgressBar = nullptr;
   QTimer* Timer = nullptr;
@@ -150,8 +181,15 @@ class TMainForm : public QWidget {
   std::string FLogFileName;
   bool FLogFailureShown = false;
   // The current run's mode, and the newest log of a migration that the
-  // last run left unfinished (empty: nothing to finish).
+  // last run left unfinished (empty: nothing to finish) with the mode that
+  // finishes it (Resume, or Sync for a sync).
   TRunMode FRunMode = TRunMode::Export;
   std::string FFinishLog;
-  TLogChooser FLogChooser;
+  TRunMode FFinishMode = TRunMode::Resume;
+  // The log the current run continues from (a resume, a sync, a plan), and
+  // the log a plan that ended was made from (empty: nothing to send).
+  std::string FEarlierLog;
+  std::string FSyncLog;
+  TFileChooser FLogChooser;
+  TFileChooser FGuardPasswordsChooser;
 };

@@ -133,19 +133,26 @@ class TMainFormTest : public QObject {
     QCOMPARE(stop->text(), U("Стоп"));
     QVERIFY(IsIdle(form));
 
-    // The row beside Start: below the log view, which ends level with the
-    // last group box; within the window and clear of every other control.
+    // The row beside Start, and the one above it: below the log view,
+    // within the window and clear of every other control.
+    const QRect beside_start(320, 625, 825, 35), above_it(320, 594, 825, 33);
     const struct {
       const char* Name;
       const char* Text;
-    } row[] = {{"CheckButton", "Проверка"},
-               {"FinishButton", "Завершить"},
-               {"FinishLogButton", "Завершить по журналу..."},
-               {"ParallelLabel", "Одновременно:"},
-               {"seParallel", nullptr},
-               {"MapsFolderLabel", "Папка карт:"},
-               {"leMapsFolder", nullptr},
-               {"MapsFolderButton", "..."}};
+      QRect Row;
+    } row[] = {{"CheckButton", "Проверка", beside_start},
+               {"FinishButton", "Завершить", beside_start},
+               {"FinishLogButton", "Завершить по журналу...", beside_start},
+               {"ParallelLabel", "Одновременно:", beside_start},
+               {"seParallel", nullptr, beside_start},
+               {"MapsFolderLabel", "Папка карт:", beside_start},
+               {"leMapsFolder", nullptr, beside_start},
+               {"MapsFolderButton", "...", beside_start},
+               {"SyncPlanButton", "Обновить по журналу...", above_it},
+               {"SyncButton", "Отправить изменения", above_it},
+               {"GuardPasswordsLabel", "Пароли ГБР:", above_it},
+               {"leGuardPasswords", nullptr, above_it},
+               {"GuardPasswordsButton", "...", above_it}};
     QList<QWidget*> placed{
         Control<QWidget>(form, "GroupBoxMS"),  Control<QWidget>(form, "GroupBox1"),
         Control<QWidget>(form, "GroupBox2"),   Control<QWidget>(form, "StartButton"),
@@ -154,7 +161,7 @@ class TMainFormTest : public QObject {
       auto* widget = Control<QWidget>(form, control.Name);
       QVERIFY2(widget != nullptr, control.Name);
       QCOMPARE(widget->parentWidget(), &form);
-      QVERIFY2(QRect(320, 625, 825, 35).contains(widget->geometry()), control.Name);
+      QVERIFY2(control.Row.contains(widget->geometry()), control.Name);
       for (const QWidget* other : placed) {
         QVERIFY2(!widget->geometry().intersects(other->geometry()),
                  qPrintable(QString(control.Name) + " overlaps " + other->objectName()));
@@ -167,6 +174,9 @@ class TMainFormTest : public QObject {
     QVERIFY(Control<QPushButton>(form, "CheckButton")->isEnabled());
     QVERIFY(!Control<QPushButton>(form, "FinishButton")->isEnabled());
     QVERIFY(Control<QPushButton>(form, "FinishLogButton")->isEnabled());
+    QVERIFY(Control<QPushButton>(form, "SyncPlanButton")->isEnabled());
+    QVERIFY(!Control<QPushButton>(form, "SyncButton")->isEnabled());
+    QVERIFY(Control<QLineEdit>(form, "leGuardPasswords")->text().isEmpty());
     auto* parallel = Control<QSpinBox>(form, "seParallel");
     QCOMPARE(parallel->minimum(), 1);
     QCOMPARE(parallel->maximum(), 32);
@@ -174,7 +184,7 @@ class TMainFormTest : public QObject {
     QVERIFY(Control<QLineEdit>(form, "leMapsFolder")->text().isEmpty());
 
     auto* memo = Control<QPlainTextEdit>(form, "LogMemo");
-    QCOMPARE(memo->geometry(), QRect(320, 8, 825, 617));
+    QCOMPARE(memo->geometry(), QRect(320, 8, 825, 586));
     QVERIFY(!memo->isReadOnly());
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -199,12 +209,14 @@ class TMainFormTest : public QObject {
 
   void tabOrder() {
     TMainForm form;
-    const QStringList expected{"StartButton", "LogMemo", "lemsbase", "lemsuser", "lemspass",
-                               "lemshost", "lemsport", "BreakButton", "legrurl", "legrpass",
-                               "legruser", "legrobjprefix", "cbScode", "leobjlist",
-                               // the row beside Start
-                               "CheckButton", "FinishButton", "FinishLogButton", "seParallel",
-                               "leMapsFolder", "MapsFolderButton"};
+    const QStringList expected{
+        "StartButton", "LogMemo", "lemsbase", "lemsuser", "lemspass", "lemshost", "lemsport",
+        "BreakButton", "legrurl", "legrpass", "legruser", "legrobjprefix", "cbScode", "leobjlist",
+        // the row beside Start
+        "CheckButton", "FinishButton", "FinishLogButton", "seParallel", "leMapsFolder",
+        "MapsFolderButton",
+        // the row above it
+        "SyncPlanButton", "SyncButton", "leGuardPasswords", "GuardPasswordsButton"};
     QStringList seen;
     QWidget* widget = Control<QWidget>(form, "StartButton");
     do {
@@ -274,6 +286,7 @@ class TMainFormTest : public QObject {
     // Refused looks like Running: no other run can be started.
     QVERIFY(!Control<QPushButton>(form, "CheckButton")->isEnabled());
     QVERIFY(!Control<QPushButton>(form, "FinishLogButton")->isEnabled());
+    QVERIFY(!Control<QPushButton>(form, "SyncPlanButton")->isEnabled());
 
     QTest::mouseClick(Control<QPushButton>(form, "BreakButton"), Qt::LeftButton);
     QVERIFY(IsIdle(form));

@@ -37,7 +37,7 @@ TMessageSeen ClickAnsweringMessage(QWidget* button);
 // never shown (the fields are then left as they were).
 bool ShowAimedAt(TMainForm& form, const QString& port, const QString& url);
 
-// Clicks the form's `button` (Start, Check or a Finish button), waits for
+// Clicks the form's `button` (Start, Check, a Finish or a sync button), waits for
 // the run it starts to end and for the poll to bring the window back to
 // Idle with the progress bar at 0; returns the lines the run added to the
 // view, after checking that its one new log file holds exactly them.

@@ -355,15 +355,6 @@ std::vector<std::string> EntriesAlsoPrinted(const TCliResult& result, const std:
   return entries;
 }
 
-void LoadSampleVariant(const std::string& db, const std::string& extra_sql) {
-  TScratchDir dir;
-  const std::string file = dir / "variant.sql";
-  std::ofstream(file, std::ios::binary)
-      << ReadFile(TCliProcess::FixturesDir() + "/halvex_sample.sql") << "\n"
-      << extra_sql << "\n";
-  testsupport::LoadSqlFile(file, db);
-}
-
 std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
   return args;

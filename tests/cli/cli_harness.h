@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sample_variants.h"
+
 namespace clitest {
 
 // A fresh folder under the system's temporary folder, removed with the object.
@@ -161,7 +163,7 @@ std::vector<std::string> EntriesAlsoPrinted(const TCliResult& result, const std:
 
 // A copy of the sample database in database `db` with `extra_sql` run after
 // it (UPDATE statements, for instance).
-void LoadSampleVariant(const std::string& db, const std::string& extra_sql);
+using testsupport::LoadSampleVariant;
 
 std::string ReadFile(const std::string& path);
 

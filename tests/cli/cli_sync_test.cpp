@@ -20,17 +20,6 @@ using namespace clitest;  // the harness is what these tests speak
 // Tests run side by side, each in a process of its own: a database each.
 const std::string kSyncDb = "velmora_sync_" + std::to_string(::getpid());
 
-// The source after the migration: a new object with an id below existing
-// ones, an address changed, an owner renamed, a team link added, an object
-// deleted, a team renamed. (The route-map file is rewritten beside it.)
-const std::string kChanges =
-    "INSERT INTO `obj` (`id`, `obj`, `id_obs`, `s2`) VALUES (4, 'Новый киоск', 1, 'Клин');\n"
-    "UPDATE `obj` SET `s3` = 'ул. Новая 1' WHERE `id` = 2;\n"
-    "UPDATE `obj` SET `obj` = 'Кафе ''Уют-2''' WHERE `id` = 5;\n"
-    "INSERT INTO `pgr_on_obj` (`id_obj`, `id_pgr`) VALUES (3, 2);\n"
-    "DELETE FROM `obj` WHERE `id` = 10050;\n"
-    "UPDATE `pgr` SET `pgr` = 'Резерв-2' WHERE `id` = 5;\n";
-
 // What a plan and a sync's end list for these changes, after their title.
 const std::vector<std::string> kChangeLines = {
     "Количество новых объектов: 1",
@@ -82,8 +71,9 @@ class CliSync : public ::testing::Test {
     return With(RunArgs(target, logs.Path(), kSyncDb), {"--maps-folder", maps.Path()});
   }
 
+  // The changes of testsupport::kSyncChanges, and a route map redrawn.
   void ChangeTheSource() {
-    LoadSampleVariant(kSyncDb, kChanges);
+    LoadSampleVariant(kSyncDb, testsupport::kSyncChanges);
     std::ofstream(maps / "maps/obj255.png", std::ios::binary) << "a redrawn map";
   }
 

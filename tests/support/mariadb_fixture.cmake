@@ -26,4 +26,5 @@ target_sources(halvex_testsupport PRIVATE ${CMAKE_CURRENT_LIST_DIR}/mariadb_env.
 target_compile_definitions(halvex_testsupport PRIVATE
   HALVEX_MARIADB_ENV_FILE="${HALVEX_MARIADB_DIR}/env"
   HALVEX_MARIADB_TLS_ENV_FILE="${HALVEX_MARIADB_TLS_DIR}/env"
-  HALVEX_MARIADB_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/mariadb")
+  HALVEX_MARIADB_SCRIPT="${PROJECT_SOURCE_DIR}/scripts/mariadb"
+  HALVEX_SAMPLE_SQL="${PROJECT_SOURCE_DIR}/tests/fixtures/halvex_sample.sql")
