@@ -1,15 +1,17 @@
 // Route-map path rules: the file-system path and the uploaded file name.
 #include "export/map_path.h"
 
+#include "platform/text_codec.h"
+#include "source/json_escape.h"
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-}  // namespace
-
-std::string MapFileSystemPath(const std::string& map_file) {
+// The rule where drives are not native: "X:" becomes the folder "X".
+[[maybe_unused]] std::string MapFileFolderPath(const std::string& map_file) {
   std::string path;
   path.reserve(map_file.size());
   size_t i = 0;
@@ -19,7 +21,7 @@ std::string MapFileSystemPath(const std::string& map_file) {
     i = 2;
   }
   for (; i < map_file.size(); ++i) {
-    char c = map_file[i];
+    const char c = map_file[i];
     if (IsSeparator(c)) {
       if (path.empty() || path.back() != '/') path += '/';
     } else {
@@ -27,6 +29,18 @@ std::string MapFileSystemPath(const std::string& map_file) {
     }
   }
   return path;
+}
+
+}  // namespace
+
+std::string MapFileWindowsPath(const std::string& map_file) { return JsonUnescape(map_file); }
+
+std::string MapFileSystemPath(const std::string& map_file) {
+#ifdef _WIN32
+  return platform::Cp1251ToUtf8(MapFileWindowsPath(map_file));
+#else
+  return MapFileFolderPath(map_file);
+#endif
 }
 
 std::string MapFileName(const std::string& map_file) {

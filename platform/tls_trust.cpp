@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_trust.h"
+
 namespace platform {
 
 namespace {
@@ -51,8 +53,7 @@ void TTlsTrust::Load() {
     // A server that closes without a TLS close alert ends the data like a
     // plain close would; the HTTP framing says whether anything is missing.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_default_verify_paths(context);
-    ERR_clear_error();  // a missing system folder is not an error here
+    AddSystemTrust(context);
     if (!FCaFile.empty()) AddCaFile(SSL_CTX_get_cert_store(context), FCaFile);
   } catch (...) {
     SSL_CTX_free(context);

@@ -165,8 +165,19 @@ std::string TStandIn::State() const {
   return Capture({"/usr/bin/python3", HALVEX_STANDIN, "state", "--state", FState});
 }
 
+namespace {
+
+std::vector<std::string>& CliCommand() {
+  static std::vector<std::string> command = {HALVEX_CLI};
+  return command;
+}
+
+}  // namespace
+
+void UseCliCommand(std::vector<std::string> command) { CliCommand() = std::move(command); }
+
 TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {HALVEX_CLI};
+  std::vector<std::string> argv = CliCommand();
   argv.insert(argv.end(), args.begin(), args.end());
   FPid = Spawn(argv, cwd, FDir / "stdout", FDir / "stderr");
 }
