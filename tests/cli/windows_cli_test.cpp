@@ -176,6 +176,37 @@ TEST_F(WindowsCli, OverHttpsWithTheCaFileTheSampleRunsAsOverHttp) {
   EXPECT_TRUE(refused.Journal().empty());
 }
 
+TEST_F(WindowsCli, PasswordsComeFromFilesWithAnyNameAndFromVariables) {
+  TStandIn target({"--password", "sea-glass 7"});
+  TScratchDir files;
+  // Greek and Cyrillic together: no ANSI code page holds the name.
+  const std::string platform_file = files / "Ω пароль.txt";
+  std::ofstream(platform_file) << "sea-glass 7\r\nsecond line\n";
+  std::ofstream(files / "db") << "oldpass\n";
+  const std::vector<std::string> one_object = {"--db-user", "halvex_old", "--objects", "5"};
+  for (const bool variables : {false, true}) {
+    SCOPED_TRACE(variables ? "variables" : "files");
+    if (variables) {
+      ::setenv("MARIVON_PASSWORD", "sea-glass 7", 1);
+      ::setenv("HALVEX_DB_PASSWORD", "oldpass", 1);
+    }
+    std::system(
+        ("/usr/bin/python3 " + std::string(HALVEX_STANDIN) + " reset --state " + target.StateFile())
+            .c_str());
+    TScratchDir logs;
+    std::vector<std::string> args = With(WindowsArgs(target, logs), one_object);
+    if (!variables) {
+      args = With(args,
+                  {"--password-file", Win(platform_file), "--db-password-file", Win(files / "db")});
+    }
+    const auto result = RunCli(args);
+    ::unsetenv("MARIVON_PASSWORD");
+    ::unsetenv("HALVEX_DB_PASSWORD");
+    EXPECT_EQ(result.ExitStatus, 0) << result.Stdout << result.Stderr;
+    EXPECT_EQ(SummaryOf(ReadLogFile(logs.Path()).Entries), Summary(1, 1, "", {kSampleWarnings[0]}));
+  }
+}
+
 TEST_F(WindowsCli, CtrlCStopsBeforeTheNextObjectAndTheSummaryIsWritten) {
   TStandIn target({"--delay-ms", "1000", "--path", "restapi/objects/obj-card-save/"});
   TScratchDir logs;
