@@ -1,20 +1,18 @@
 // halvex-export-cli: the export run from the command line.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/cli_options.h"
 #include "app/cli_runner.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  // A reader of standard output that goes away must not end the run: the
-  // lines still reach the log file and the summary is still written.
-  std::signal(SIGPIPE, SIG_IGN);
+  // Line-buffered UTF-8 output that outlives a reader going away.
+  const platform::TConsoleSession console;
   TCliOptions options;
   try {
-    options = ParseCliOptions(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseCliOptions(platform::CommandLineArguments(argc, argv));
   } catch (const ECliOptionError& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 2;

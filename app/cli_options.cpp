@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string_view>
@@ -81,7 +82,14 @@ std::string Text(const std::map<std::string, std::string>& given, const std::str
 
 // The first line of a file, its line end dropped.
 std::string FirstLine(const std::string& option, const std::string& path) {
+#ifdef _WIN32
+  // The name is UTF-8, as the command line gave it; the file is opened by
+  // its UTF-16 name.
+  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                     std::ios::binary);
+#else
   std::ifstream file(path, std::ios::binary);
+#endif
   std::string line;
   if (!file || (!std::getline(file, line) && !file.eof()) || file.bad()) {
     const int err = errno;
@@ -252,6 +260,36 @@ TCliOptions ParseCliOptions(const std::vector<std::string>& args) {
   return options;
 }
 
+namespace {
+
+// What the usage says of the log's folder, the route maps and stopping:
+// the system's own.
+#ifdef _WIN32
+constexpr char kStateFolderHelp[] = "                        %LOCALAPPDATA%\\halvex-export)\n";
+constexpr char kRouteMapsHelp[] =
+    "Route-map files are opened as stored: D:\\maps\\a.png on drive D:,\n"
+    "\\\\server\\maps\\a.png on that share, maps\\a.png below the current folder\n"
+    "(or --maps-folder).\n"
+    "Every run keeps the migration's state in Log_<start time>.state beside the\n"
+    "log of its first run, written before each request: a resume never sends a\n"
+    "create twice.\n"
+    "Ctrl-C, Ctrl-Break or closing the console stops the run before its next\n"
+    "object (objects on their way\n";
+#else
+constexpr char kStateFolderHelp[] =
+    "                        $XDG_STATE_HOME/halvex-export, by default\n"
+    "                        ~/.local/state/halvex-export)\n";
+constexpr char kRouteMapsHelp[] =
+    "Route-map files are looked up from the current folder (or --maps-folder): a\n"
+    "stored D:\\maps\\a.png is read as ./D/maps/a.png, maps\\a.png as ./maps/a.png.\n"
+    "Every run keeps the migration's state in Log_<start time>.state beside the\n"
+    "log of its first run, written before each request: a resume never sends a\n"
+    "create twice.\n"
+    "Ctrl-C or SIGTERM stops the run before its next object (objects on their way\n";
+#endif
+
+}  // namespace
+
 std::string CliUsage() {
   std::string text =
       "Usage: halvex-export-cli [options]\n"
@@ -288,8 +326,7 @@ std::string CliUsage() {
       "  --objects LIST        object numbers and ranges, e.g. 5,10-20 (all)\n"
       "  --log-dir DIR         folder of the {log-file} file (next to\n"
       "                        the program in its build tree, else\n"
-      "                        $XDG_STATE_HOME/halvex-export, by default\n"
-      "                        ~/.local/state/halvex-export)\n"
+      "{state-folder}"
       "  --read-timeout MS     longest wait for the platform's answer, 0 for no limit\n"
       "                        ({read-timeout})\n"
       "  --parallel N          objects on their way to the platform at once, 1 to\n"
@@ -331,12 +368,7 @@ std::string CliUsage() {
       "over TLS only. Standard error says whether the database connection is\n"
       "encrypted and with which TLS version.\n"
       "\n"
-      "Route-map files are looked up from the current folder (or --maps-folder): a\n"
-      "stored D:\\maps\\a.png is read as ./D/maps/a.png, maps\\a.png as ./maps/a.png.\n"
-      "Every run keeps the migration's state in Log_<start time>.state beside the\n"
-      "log of its first run, written before each request: a resume never sends a\n"
-      "create twice.\n"
-      "Ctrl-C or SIGTERM stops the run before its next object (objects on their way\n"
+      "{route-maps}"
       "finish); the summary is still written. A run that breaks or is stopped ends\n"
       "with the command that resumes it.\n"
       "Standard error names the log file at the start, and says so when the\n"
@@ -351,6 +383,8 @@ std::string CliUsage() {
       "a log that cannot be resumed or a mapping file that cannot be written.\n";
   // The defaults and names shown are the ones the options use.
   const std::pair<const char*, std::string> values[] = {
+      {"{state-folder}", kStateFolderHelp},
+      {"{route-maps}", kRouteMapsHelp},
       {"{db-host}", kDefaultDbHost},
       {"{db-port}", kDefaultDbPort},
       {"{db-name}", kDefaultDbName},

@@ -1,9 +1,6 @@
 // RunCliExport: the run on its worker thread, served from a console loop.
 #include "app/cli_runner.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,38 +10,12 @@
 #include "export/ethread.h"
 #include "export/guard_passwords.h"
 #include "log/log_location.h"
+#include "platform/console.h"
 #include "platform/text_codec.h"
 #include "platform/tls_trust.h"
 #include "platform/worker_thread.h"
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
-
-// The first Ctrl-C or SIGTERM asks the run to stop; a second one ends the process.
-void CatchInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-// Starts the run with SIGINT and SIGTERM blocked, so that the worker and
-// every thread it makes inherit the block: the signals reach the main thread
-// only and never interrupt a socket call of the run.
-void StartWithoutInterrupts(TExportThread& run) {
-  sigset_t interrupt, previous;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  sigaddset(&interrupt, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &interrupt, &previous);
-  run.Start();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
 
 void PrintLine(const std::string& cp1251) {
   const std::string utf8 = platform::Cp1251ToUtf8(cp1251);
@@ -119,11 +90,13 @@ int RunCliExport(const TCliOptions& options) {
   run->SetTrust(trust);
   if (guard_passwords) run->SetGuardPasswords(guard_passwords);
 
-  CatchInterrupt();
-  StartWithoutInterrupts(*run);
+  // The first Ctrl-C (SIGTERM, a closed console) asks the run to stop; the
+  // run's threads never see it.
+  platform::CatchInterrupts();
+  platform::StartShieldedFromInterrupts([&run] { run->Start(); });
   bool stop_requested = false;
   while (!run->Finished()) {
-    if (g_interrupted && !stop_requested) {
+    if (platform::Interrupted() && !stop_requested) {
       run->Terminate();
       stop_requested = true;
     }

@@ -20,16 +20,28 @@
 
 namespace {
 
-// Quoted for a POSIX shell unless it holds only characters no shell treats specially.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// Quoted for a POSIX shell (on Windows for cmd and PowerShell, in double
+// quotes) unless it holds only characters no shell treats specially.
 std::string ShellWord(const std::string& word) {
   bool plain = !word.empty();
   for (const char c : word) {
     const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                       c == '-' || c == '_' || c == '.' || c == '/' || c == ':' || c == '=' ||
-                      c == ',' || c == '+' || c == '@';
+                      c == ',' || c == '+' || c == '@' || (c == '\\' && kWindows);
     if (!safe) plain = false;
   }
   if (plain) return word;
+  if (kWindows) {
+    std::string quoted = "\"";
+    for (const char c : word) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
+  }
   std::string quoted = "'";
   for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";

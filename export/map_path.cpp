@@ -1,15 +1,17 @@
 // Route-map path rules: the file-system path and the uploaded file name.
 #include "export/map_path.h"
 
+#include "platform/text_codec.h"
+#include "source/json_escape.h"
+
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-}  // namespace
-
-std::string MapFileSystemPath(const std::string& map_file, const std::string& maps_folder) {
+// The rule where drives are not native: "X:" becomes the folder "X".
+[[maybe_unused]] std::string MapFileFolderPath(const std::string& map_file) {
   std::string path;
   path.reserve(map_file.size());
   size_t i = 0;
@@ -19,17 +21,37 @@ std::string MapFileSystemPath(const std::string& map_file, const std::string& ma
     i = 2;
   }
   for (; i < map_file.size(); ++i) {
-    char c = map_file[i];
+    const char c = map_file[i];
     if (IsSeparator(c)) {
       if (path.empty() || path.back() != '/') path += '/';
     } else {
       path += c;
     }
   }
-  if (!maps_folder.empty() && (path.empty() || path[0] != '/')) {
-    return maps_folder + (maps_folder.back() == '/' ? "" : "/") + path;
-  }
   return path;
+}
+
+// A path that names its place without the current folder: a root, a drive
+// or a share.
+bool Anchored(const std::string& path) {
+  return (!path.empty() && IsSeparator(path[0])) ||
+         (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':');
+}
+
+}  // namespace
+
+std::string MapFileWindowsPath(const std::string& map_file) { return JsonUnescape(map_file); }
+
+std::string MapFileSystemPath(const std::string& map_file, const std::string& maps_folder) {
+#ifdef _WIN32
+  const std::string path = platform::Cp1251ToUtf8(MapFileWindowsPath(map_file));
+  const char separator = '\\';
+#else
+  const std::string path = MapFileFolderPath(map_file);
+  const char separator = '/';
+#endif
+  if (maps_folder.empty() || Anchored(path)) return path;
+  return maps_folder + (IsSeparator(maps_folder.back()) ? "" : std::string(1, separator)) + path;
 }
 
 std::string MapFileName(const std::string& map_file) {

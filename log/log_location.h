@@ -6,10 +6,12 @@
 // program, an installed one above all, writes them to the user's state
 // folder: $XDG_STATE_HOME/halvex-export/ when that variable holds an absolute
 // path, else ~/.local/state/halvex-export/. So an installed program never
-// writes into /usr, not even when run by root.
+// writes into /usr, not even when run by root. On Windows the state folder
+// is %LOCALAPPDATA%\halvex-export\ (StateLogFolder, log_folder.h).
 //
 // Plain functions of the process's environment and file system; any thread.
-// Names are file-system bytes as the system gives them. Nothing is raised.
+// Names are file-system bytes as the system gives them (UTF-8 on Windows).
+// Nothing is raised.
 #pragma once
 
 #include <string>
@@ -24,10 +26,10 @@ inline constexpr char kBuildTreeMarker[] = "halvex-export.build-tree";
 inline constexpr char kRunLogPrefix[] = "Log_";
 inline constexpr char kRunLogExtension[] = ".log";
 
-// `folder` (a "/" is put between when missing) + "Log_dd_mm_yyyy_hh-nn-ss.log"
+// `folder` (a separator is put between when missing) + "Log_dd_mm_yyyy_hh-nn-ss.log"
 // for the present local time. An empty `folder` stands for the folder this
 // program's run logs go to (above). A state folder that is missing is then
-// created (mode 0700, its missing parents too); when that fails the name is
+// created (private to its owner, its missing parents too); when that fails the name is
 // still returned, and the log writer finds the fault at its first entry.
 // Without XDG_STATE_HOME, HOME or a home in the user database, the state
 // folder is below the current folder.

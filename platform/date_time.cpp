@@ -1,9 +1,13 @@
 // Day-count date-time values, the local clock and the format patterns.
 #include "platform/date_time.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/time.h>
+#endif
 
 #include <cmath>
 #include <ctime>
@@ -46,6 +50,19 @@ void AppendPadded(std::string& out, int value, int width) {
   out += digits;
 }
 
+#ifdef _WIN32
+// The user's regional time separator; ":" when it is not plain ASCII.
+std::string ReadTimeSeparator() {
+  wchar_t buf[8] = {};
+  if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STIME, buf, 8) <= 1) return ":";
+  std::string sep;
+  for (const wchar_t* c = buf; *c; ++c) {
+    if (*c < 0x20 || *c > 0x7e) return ":";
+    sep += static_cast<char>(*c);
+  }
+  return sep;
+}
+#else
 std::string ReadTimeSeparator() {
   locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
   if (loc == static_cast<locale_t>(0)) return ":";
@@ -59,6 +76,7 @@ std::string ReadTimeSeparator() {
   std::string sep = fmt.substr(h + 1, m - h - 1);
   return sep.empty() || sep.find('%') != std::string::npos ? ":" : sep;
 }
+#endif
 
 }  // namespace
 
@@ -113,6 +131,21 @@ TDateTimeParts DecodeDateTime(TDateTime value) {
   return p;
 }
 
+#ifdef _WIN32
+TDateTimeParts NowParts() {
+  SYSTEMTIME local;
+  ::GetLocalTime(&local);
+  TDateTimeParts p;
+  p.Year = local.wYear;
+  p.Month = local.wMonth;
+  p.Day = local.wDay;
+  p.Hour = local.wHour;
+  p.Minute = local.wMinute;
+  p.Second = local.wSecond;
+  p.Millisecond = local.wMilliseconds;
+  return p;
+}
+#else
 TDateTimeParts NowParts() {
   timeval tv;
   gettimeofday(&tv, nullptr);
@@ -129,6 +162,7 @@ TDateTimeParts NowParts() {
   p.Millisecond = static_cast<int>(tv.tv_usec / 1000);
   return p;
 }
+#endif
 
 TDateTime Now() {
   TDateTime v = 0;

@@ -10,12 +10,16 @@
 // budget.
 //
 // One TReceiveSpin belongs to one connection and is used by one thread.
+// socket_receive_posix.cpp polls with MSG_DONTWAIT, socket_receive_windows.cpp
+// with a zero-wait WSAPoll.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+
+#include "platform/socket_calls.h"
 
 namespace platform {
 
@@ -25,9 +29,10 @@ class TReceiveSpin {
   // Consecutive late answers after which the connection stops polling.
   static constexpr int kMaxLate = 8;
 
-  // recv(fd, buffer, size, 0) with recv()'s results and errno; EINTR is
-  // retried.
-  ssize_t Receive(int fd, void* buffer, size_t size);
+  // recv(socket, buffer, size, 0) with recv()'s results: the count, 0 when
+  // the peer closed, -1 with the failure for LastReceiveFailure() (errno on
+  // POSIX); an interrupted call is retried.
+  ssize_t Receive(TSocketHandle socket, void* buffer, size_t size);
 
   bool Polling() const { return FLate < kMaxLate; }
 

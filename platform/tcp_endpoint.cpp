@@ -2,62 +2,22 @@
 // read-ahead buffer, and TLS over the same socket.
 #include "platform/tcp_endpoint.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 #include "platform/socket_error.h"
 #include "platform/text_case.h"
+#include "platform/timed_call.h"
 #include "platform/tls_trust.h"
 
 namespace platform {
 
 namespace {
-
-bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
-
-// The outcome of one name look-up, shared with a look-up thread that may be
-// abandoned when the caller stops waiting.
-struct TLookup {
-  std::mutex Mutex;
-  std::condition_variable Done;
-  bool Finished = false;
-  int Wsa = 0;
-  in_addr Address{};
-};
-
-void RunLookup(const std::string& host, TLookup& lookup) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  const int err = errno;
-  std::lock_guard<std::mutex> lock(lookup.Mutex);
-  if (rc == 0 && found) {
-    lookup.Address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
-  } else {
-    lookup.Wsa = WsaFromGai(rc == 0 ? EAI_NONAME : rc, err);
-  }
-  if (found) ::freeaddrinfo(found);
-  lookup.Finished = true;
-  lookup.Done.notify_all();
-}
 
 // Four dot-separated decimal numbers, each 0 to 255, as one address in host
 // byte order; false for anything else.
@@ -141,21 +101,15 @@ ssize_t TTcpEndpoint::Failed(int wsa, bool limit) {
   return -1;
 }
 
-void TTcpEndpoint::ApplyLimit(int option, int ms) {
-  if (FSocket < 0) return;
-  timeval limit{};
-  if (ms > 0) {
-    limit.tv_sec = ms / 1000;
-    limit.tv_usec = (ms % 1000) * 1000;
-  }
-  ::setsockopt(FSocket, SOL_SOCKET, option, &limit, sizeof limit);
+void TTcpEndpoint::ApplyLimit(bool receive, int ms) {
+  if (FSocket != kNoSocket) SetSocketLimit(FSocket, receive, ms);
 }
 
 void TTcpEndpoint::SetReceiveLimit(int ms) {
   ms = std::max(ms, 0);
   if (ms != FReceiveLimit) {
     FReceiveLimit = ms;
-    ApplyLimit(SO_RCVTIMEO, ms);
+    ApplyLimit(true, ms);
   }
 }
 
@@ -163,14 +117,12 @@ void TTcpEndpoint::SetSendLimit(int ms) {
   ms = std::max(ms, 0);
   if (ms != FSendLimit) {
     FSendLimit = ms;
-    ApplyLimit(SO_SNDTIMEO, ms);
+    ApplyLimit(false, ms);
   }
 }
 
 void TTcpEndpoint::SetNoDelayAndKeepAlive() {
-  int one = 1;
-  ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  ::setsockopt(FSocket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+  if (FSocket != kNoSocket) platform::SetNoDelayAndKeepAlive(FSocket);
 }
 
 TConnectFailure TTcpEndpoint::Connect(const std::string& host, int port, int lookup_ms,
@@ -186,74 +138,61 @@ TConnectFailure TTcpEndpoint::Connect(const std::string& host, int port, int loo
     Failed(kWsaAddrNotAvail);
     return TConnectFailure::BadPort;
   }
-  sockaddr_in remote{};
-  remote.sin_family = AF_INET;
-  remote.sin_port = htons(static_cast<uint16_t>(port));
-  uint32_t quad = 0;
+  uint32_t address = 0;
   if (SameText(host, "localhost")) {
-    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  } else if (ParseDottedQuad(host, quad)) {
-    remote.sin_addr.s_addr = htonl(quad);
-  } else {
-    auto lookup = std::make_shared<TLookup>();
-    if (lookup_ms > 0) {
-      std::thread([host, lookup] { RunLookup(host, *lookup); }).detach();
-      std::unique_lock<std::mutex> lock(lookup->Mutex);
-      if (!lookup->Done.wait_for(lock, std::chrono::milliseconds(lookup_ms),
-                                 [&] { return lookup->Finished; })) {
-        Failed(kWsaTimedOut, true);
-        return TConnectFailure::LookupTimedOut;
-      }
-    } else {
-      RunLookup(host, *lookup);
+    address = 0x7f000001;
+  } else if (!ParseDottedQuad(host, address)) {
+    // A resolver that does not answer is left behind after `lookup_ms`.
+    const std::optional<std::pair<int, uint32_t>> found =
+        CallWithin<std::pair<int, uint32_t>>(lookup_ms, [host] {
+          uint32_t resolved = 0;
+          const int wsa = LookupIPv4(host, resolved);
+          return std::make_pair(wsa, resolved);
+        });
+    if (!found) {
+      Failed(kWsaTimedOut, true);
+      return TConnectFailure::LookupTimedOut;
     }
-    if (lookup->Wsa != 0) {
-      Failed(lookup->Wsa);
+    if (found->first != 0) {
+      Failed(found->first);
       return TConnectFailure::Lookup;
     }
-    remote.sin_addr = lookup->Address;
+    address = found->second;
   }
 
-  FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (FSocket < 0) {
-    Failed(WsaFromErrno(errno));
+  int wsa = 0;
+  FSocket = OpenTcpSocket(wsa);
+  if (FSocket == kNoSocket) {
+    Failed(wsa);
     return TConnectFailure::Socket;
   }
   // The connect limit is the send limit of the socket until changed.
   FSendLimit = std::max(connect_ms, 0);
-  ApplyLimit(SO_SNDTIMEO, FSendLimit);
-  ApplyLimit(SO_RCVTIMEO, FReceiveLimit);
-  if (::connect(FSocket, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
-    const int err = errno;
+  ApplyLimit(false, FSendLimit);
+  ApplyLimit(true, FReceiveLimit);
+  const TSocketFailure failure =
+      ConnectSocket(FSocket, address, static_cast<uint16_t>(port), FSendLimit);
+  if (failure.Wsa != 0) {
     Close();
-    if (connect_ms > 0 && (err == EINPROGRESS || WouldBlock(err))) {
-      Failed(kWsaTimedOut, true);
-      return TConnectFailure::ConnectTimedOut;
-    }
-    Failed(WsaFromErrno(err));
-    return TConnectFailure::Connect;
+    Failed(failure.Wsa, failure.LimitExpired);
+    return failure.LimitExpired ? TConnectFailure::ConnectTimedOut : TConnectFailure::Connect;
   }
   return TConnectFailure::None;
 }
 
 ssize_t TTcpEndpoint::RawSend(const char* data, size_t n) {
-  if (FSocket < 0) return Failed(kWsaNotConnected);
-  for (;;) {
-    const ssize_t sent = ::send(FSocket, data, n, MSG_NOSIGNAL);
-    if (sent >= 0) return sent;
-    if (errno == EINTR) continue;
-    // A send that waited out the limit: the peer takes nothing.
-    if (WouldBlock(errno)) return Failed(kWsaTimedOut, true);
-    return Failed(WsaFromErrno(errno));
-  }
+  if (FSocket == kNoSocket) return Failed(kWsaNotConnected);
+  TSocketFailure failure;
+  const ssize_t sent = SendOnce(FSocket, data, n, failure);
+  return sent >= 0 ? sent : Failed(failure.Wsa, failure.LimitExpired);
 }
 
 ssize_t TTcpEndpoint::RawReceive(char* dest, size_t n) {
-  if (FSocket < 0) return Failed(kWsaNotConnected);
+  if (FSocket == kNoSocket) return Failed(kWsaNotConnected);
   const ssize_t got = FSpin.Receive(FSocket, dest, n);
   if (got >= 0) return got;
-  if (WouldBlock(errno)) return Failed(kWsaTimedOut, true);
-  return Failed(WsaFromErrno(errno));
+  const TSocketFailure failure = LastReceiveFailure();
+  return Failed(failure.Wsa, failure.LimitExpired);
 }
 
 bool TTcpEndpoint::Secure() const { return FTls != nullptr; }
@@ -350,10 +289,9 @@ ssize_t TTcpEndpoint::Receive(char* dest, size_t n) {
 }
 
 bool TTcpEndpoint::WaitReadable(int ms) {
-  if (FSocket < 0) return false;
+  if (FSocket == kNoSocket) return false;
   if (FTls && SSL_pending(FTls->Ssl) > 0) return true;
-  pollfd pfd{FSocket, POLLIN, 0};
-  return ::poll(&pfd, 1, ms) > 0;
+  return WaitSocketReadable(FSocket, ms);
 }
 
 ssize_t TTcpEndpoint::Fill() {
@@ -369,10 +307,9 @@ ssize_t TTcpEndpoint::Fill() {
 
 void TTcpEndpoint::Close(bool both_ways) {
   FTls.reset();  // no close alert: the socket goes away at once
-  if (FSocket < 0) return;
-  ::shutdown(FSocket, both_ways ? SHUT_RDWR : SHUT_WR);
-  ::close(FSocket);
-  FSocket = -1;
+  if (FSocket == kNoSocket) return;
+  CloseSocket(FSocket, both_ways);
+  FSocket = kNoSocket;
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/socket_calls.h"
 #include "platform/socket_receive.h"
 
 namespace platform {
@@ -75,7 +76,7 @@ class TTcpEndpoint {
   // The open TLS connection resumed an earlier session.
   bool Resumed() const;
 
-  bool IsOpen() const { return FSocket >= 0; }
+  bool IsOpen() const { return FSocket != kNoSocket; }
   // Limits in milliseconds, 0 or less: none. Kept across connects.
   void SetReceiveLimit(int ms);
   void SetSendLimit(int ms);
@@ -116,9 +117,9 @@ class TTcpEndpoint {
   ssize_t RawSend(const char* data, size_t n);
   ssize_t RawReceive(char* dest, size_t n);
   ssize_t Failed(int wsa, bool limit = false);
-  void ApplyLimit(int option, int ms);
+  void ApplyLimit(bool receive, int ms);
 
-  int FSocket = -1;
+  TSocketHandle FSocket = kNoSocket;
   std::string FPeer;  // "host:port" of the last Connect, the key of its TLS sessions
   int FReceiveLimit = 0;
   int FSendLimit = 0;

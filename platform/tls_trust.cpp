@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system_trust.h"
+
 namespace platform {
 
 namespace {
@@ -65,7 +67,7 @@ void TTlsTrust::Load() {
     // A server that closes without a TLS close alert ends the data like a
     // plain close would; the HTTP framing says whether anything is missing.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    SSL_CTX_set_default_verify_paths(context);
+    AddSystemTrust(context);
     // The sessions the servers hand out come to KeepSession (after the
     // handshake, or with TLS 1.3 when their tickets arrive), not to
     // OpenSSL's own cache.

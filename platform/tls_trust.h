@@ -1,5 +1,5 @@
 // TTlsTrust: the certificates a run trusts for TLS: the system's store
-// (SSL_CERT_FILE and SSL_CERT_DIR are honoured) plus, when given, a PEM
+// (system_trust.h; SSL_CERT_FILE and SSL_CERT_DIR are honoured) plus, when given, a PEM
 // bundle of further certificates. It is loaded once, on first use or by
 // Load(), and shared by every connection of the run; there is no way to
 // turn the check off. It also keeps the newest TLS session of each server

@@ -1,6 +1,8 @@
 // JSON escaping of source texts and the escape-aware cut.
 #include "source/json_escape.h"
 
+#include <cctype>
+
 namespace {
 
 // Length of the escape starting at a backslash of an escaped text.
@@ -51,6 +53,61 @@ std::string JsonEscape(std::string_view text) {
           out += ch;
         }
     }
+  }
+  return out;
+}
+
+std::string JsonUnescape(std::string_view escaped) {
+  std::string out;
+  out.reserve(escaped.size());
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    const char ch = escaped[i];
+    if (ch != '\\' || i + 1 >= escaped.size()) {
+      out += ch;
+      continue;
+    }
+    char plain = 0;
+    switch (escaped[i + 1]) {
+      case 'b':
+        plain = 8;
+        break;
+      case 't':
+        plain = 9;
+        break;
+      case 'n':
+        plain = 10;
+        break;
+      case 'f':
+        plain = 12;
+        break;
+      case 'r':
+        plain = 13;
+        break;
+      case '"':
+        plain = '"';
+        break;
+      case '/':
+        plain = '/';
+        break;
+      case '\\':
+        plain = '\\';
+        break;
+      case 'u':
+        if (i + 5 < escaped.size() && escaped.substr(i + 2, 2) == "00" &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 4])) &&
+            std::isxdigit(static_cast<unsigned char>(escaped[i + 5]))) {
+          out += static_cast<char>(std::stoi(std::string(escaped.substr(i + 4, 2)), nullptr, 16));
+          i += 5;
+          continue;
+        }
+        break;
+    }
+    if (plain == 0) {
+      out += ch;  // not an escape of ours: kept
+      continue;
+    }
+    out += plain;
+    ++i;
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // Escaping of the texts read from the Halvex database for pasting between
-// the double quotes of a JSON string literal, and cutting such an escaped
-// text to a length limit. Pure functions, callable from any thread.
+// the double quotes of a JSON string literal, its inverse, and cutting such
+// an escaped text to a length limit. Pure functions, callable from any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,11 @@
 // two upper-case hexadecimal digits. Every other byte, Windows-1251 letters
 // included, is copied.
 std::string JsonEscape(std::string_view text);
+
+// The text JsonEscape was given, back from what it produced: each escape
+// gives its byte (\u00XX its control character). An escape JsonEscape never
+// writes, or one cut short, stays as it is.
+std::string JsonUnescape(std::string_view escaped);
 
 // The first `limit` characters of a text that JsonEscape produced, or fewer:
 // a cut that would end inside an escape moves back to the escape's start, so

@@ -177,6 +177,11 @@ std::vector<int> NumbersAfter(const std::string& path, const std::string& key) {
   return numbers;
 }
 
+std::vector<std::string>& CliCommand() {
+  static std::vector<std::string> command = {HALVEX_CLI};
+  return command;
+}
+
 }  // namespace
 
 std::vector<int> TStandIn::RequestConnections() const {
@@ -226,8 +231,10 @@ const TTestPki& Pki() {
   return pki;
 }
 
+void UseCliCommand(std::vector<std::string> command) { CliCommand() = std::move(command); }
+
 TCliProcess::TCliProcess(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<std::string> argv = {HALVEX_CLI};
+  std::vector<std::string> argv = CliCommand();
   argv.insert(argv.end(), args.begin(), args.end());
   FPid = Spawn(argv, cwd, FDir / "stdout", FDir / "stderr");
 }

@@ -124,6 +124,10 @@ class TCliProcess {
   pid_t FPid = -1;
 };
 
+// The command that starts the console runner (TCliProcess, RunCli):
+// HALVEX_CLI unless set. The Windows runner's tests set a wine command.
+void UseCliCommand(std::vector<std::string> command);
+
 // Runs the console runner to its end.
 TCliResult RunCli(const std::vector<std::string>& args,
                   const std::string& cwd = TCliProcess::FixturesDir());

@@ -91,21 +91,32 @@ TEST(CheckSims, ANumberGivenTwiceInOneObjectIsNotRemembered) {
 }
 
 TEST(MapPath, StoredWindowsPathsBecomeLocalPaths) {
+  // The local path where drives are folders, the path on Windows, the
+  // uploaded name.
   const struct {
     const char* stored;
     const char* local;
+    const char* windows;
     const char* file_name;
   } cases[] = {
-      {R"(D:\\maps\\a.png)", "D/maps/a.png", "a.png"},
-      {R"(maps\\obj1.png)", "maps/obj1.png", "obj1.png"},
-      {R"(\\/srv\\/maps\\/a.png)", "/srv/maps/a.png", "/a.png"},
-      {R"(\\\\server\\share\\x.jpg)", "/server/share/x.jpg", "x.jpg"},
-      {"C:plan.png", "C/plan.png", "plan.png"},
-      {"plan.png", "plan.png", "plan.png"},
-      {"ab:c\\\\d.png", "ab:c/d.png", "d.png"},
+      {R"(D:\\maps\\a.png)", "D/maps/a.png", R"(D:\maps\a.png)", "a.png"},
+      {R"(maps\\obj1.png)", "maps/obj1.png", R"(maps\obj1.png)", "obj1.png"},
+      {R"(\\/srv\\/maps\\/a.png)", "/srv/maps/a.png", R"(\/srv\/maps\/a.png)", "/a.png"},
+      {R"(\/srv\/a.png)", "/srv/a.png", "/srv/a.png", "/a.png"},
+      {R"(\\\\server\\share\\x.jpg)", "/server/share/x.jpg", R"(\\server\share\x.jpg)", "x.jpg"},
+      {"C:plan.png", "C/plan.png", "C:plan.png", "plan.png"},
+      {"plan.png", "plan.png", "plan.png", "plan.png"},
+      {"ab:c\\\\d.png", "ab:c/d.png", R"(ab:c\d.png)", "d.png"},
+      {"D:\\\\\xea\xe0\xf0\xf2\xfb.png", "D/\xea\xe0\xf0\xf2\xfb.png",
+       "D:\\\xea\xe0\xf0\xf2\xfb.png", "\xea\xe0\xf0\xf2\xfb.png"},
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    EXPECT_EQ(MapFileSystemPath(c.stored), platform::Cp1251ToUtf8(c.windows)) << c.stored;
+#else
     EXPECT_EQ(MapFileSystemPath(c.stored), c.local) << c.stored;
+#endif
+    EXPECT_EQ(MapFileWindowsPath(c.stored), c.windows) << c.stored;
     EXPECT_EQ(MapFileName(c.stored), c.file_name) << c.stored;
   }
 }
@@ -128,14 +139,23 @@ class CheckMapFileTest : public ::testing::Test {
 };
 
 TEST_F(CheckMapFileTest, WarnsWithTheStoredPathWhenNoFileIsThere) {
+#ifdef _WIN32
+  // Drives are drives there: the same files through a path without one.
+  const std::string found = R"(D\\maps\\a.png)", missing = R"(D\\maps\\b.png)",
+                    folder = R"(D\\maps\\folder.png)";
+#else
+  // Another folder: file names keep their case.
+  const std::string found = R"(D:\\maps\\a.png)", missing = R"(d:\\maps\\a.png)",
+                    folder = R"(D:\\maps\\folder.png)";
+#endif
   TObjectData o;
   o.Id = 7;
   EXPECT_EQ(CheckMapFile(o), "");  // no map at all
-  o.MapFile = R"(D:\\maps\\a.png)";
+  o.MapFile = found;
   EXPECT_EQ(CheckMapFile(o), "");
-  o.MapFile = R"(d:\\maps\\a.png)";  // another folder: file names keep their case
+  o.MapFile = missing;
   EXPECT_EQ(platform::Cp1251ToUtf8(CheckMapFile(o)),
-            "ПРЕДУПРЕЖДЕНИЕ: НЕ НАЙДЕН ФАЙЛ С КАРТОЙ ПРОЕЗДА d:\\\\maps\\\\a.png ДЛЯ ОБЪЕКТА 7");
-  o.MapFile = R"(D:\\maps\\folder.png)";
+            "ПРЕДУПРЕЖДЕНИЕ: НЕ НАЙДЕН ФАЙЛ С КАРТОЙ ПРОЕЗДА " + missing + " ДЛЯ ОБЪЕКТА 7");
+  o.MapFile = folder;
   EXPECT_NE(CheckMapFile(o), "");
 }

@@ -61,10 +61,11 @@ TEST_F(FilesTest, MissingFilesRaise) {
   EXPECT_THROW(platform::ReadWholeFile(FDir.string()), platform::EFileError);
 }
 
-TEST(PathHelpers, ExeDirectoryEndsInASlash) {
+TEST(PathHelpers, ExeDirectoryEndsInASeparator) {
   std::string dir = platform::ExeDirectory();
   ASSERT_FALSE(dir.empty());
-  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(dir.back(), platform::FolderSeparator());
+  EXPECT_TRUE(platform::EndsInSeparator(dir));
   EXPECT_TRUE(fs::is_directory(dir));
 }
 

@@ -25,7 +25,12 @@ TEST(JsonEscape, EscapesEveryByteClass) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(JsonEscape(c.In), c.Out) << "input '" << c.In << "'";
+    EXPECT_EQ(JsonUnescape(c.Out), c.In) << "escaped '" << c.Out << "'";
   }
+}
+
+TEST(JsonUnescape, KeepsWhatIsNoEscapeOfOurs) {
+  EXPECT_EQ(JsonUnescape("\\q\\u12\\u00zz\\"), "\\q\\u12\\u00zz\\");
 }
 
 TEST(JsonEscape, EscapesNoOtherByte) {

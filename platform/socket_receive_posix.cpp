@@ -1,11 +1,11 @@
 // The polling receive: MSG_DONTWAIT tries with a yield between them for a
 // bounded time, then a blocking recv().
-#include "platform/socket_receive.h"
-
 #include <sched.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+
+#include "platform/socket_receive.h"
 
 namespace platform {
 
@@ -25,7 +25,8 @@ ssize_t BlockingReceive(int fd, void* buffer, size_t size) {
 
 }  // namespace
 
-ssize_t TReceiveSpin::Receive(int fd, void* buffer, size_t size) {
+ssize_t TReceiveSpin::Receive(TSocketHandle socket, void* buffer, size_t size) {
+  const int fd = static_cast<int>(socket);
   if (!Polling()) {
     const Clock::time_point start = Clock::now();
     ssize_t got = BlockingReceive(fd, buffer, size);

@@ -1,6 +1,5 @@
-// File operations with exclusive (flock) writing and path helpers.
-#include "platform/files.h"
-
+// File operations on POSIX: exclusive (flock) writing, private folders and
+// path helpers.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -50,19 +51,6 @@ TExclusiveFile TExclusiveFile::Create(const std::string& path) {
   if (::ftruncate(file.FFd, 0) != 0) Fail("cannot empty", path);
   return file;
 }
-
-TExclusiveFile::TExclusiveFile(TExclusiveFile&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
-
-TExclusiveFile& TExclusiveFile::operator=(TExclusiveFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    FFd = other.FFd;
-    other.FFd = -1;
-  }
-  return *this;
-}
-
-TExclusiveFile::~TExclusiveFile() { Close(); }
 
 int64_t TExclusiveFile::SeekToEnd() {
   const off_t end = ::lseek(FFd, 0, SEEK_END);
@@ -128,6 +116,20 @@ std::string ExeDirectory() {
   std::string exe(buf, static_cast<size_t>(n));
   size_t slash = exe.rfind('/');
   return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
+}
+
+bool EndsInSeparator(const std::string& path) { return !path.empty() && path.back() == '/'; }
+
+char FolderSeparator() { return '/'; }
+
+bool MayWriteIn(const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; }
+
+void CreatePrivateFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    ::mkdir(folder.substr(0, slash).c_str(), 0700);
+  }
+  ::mkdir(folder.c_str(), 0700);
 }
 
 }  // namespace platform
