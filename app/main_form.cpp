@@ -291,14 +291,21 @@ void TMainForm::CreateControls() {
 
   leGuardPasswords = new QLineEdit(this);
   leGuardPasswords->setObjectName("leGuardPasswords");
-  leGuardPasswords->setGeometry(795, 604, 316, 21);
+  leGuardPasswords->setGeometry(795, 604, 150, 21);
   leGuardPasswords->setPlaceholderText(Label("общий пароль для всех ГБР"));
   leGuardPasswords->setToolTip(
       Label("Файл CSV, куда записываются свои пароли создаваемых учетных записей ГБР"));
   GuardPasswordsLabel = NewLabelBefore(this, "GuardPasswordsLabel", Label("Пароли ГБР:"),
                                        {693, 604, 98, 21}, leGuardPasswords);
-  GuardPasswordsButton = NewButton(this, "GuardPasswordsButton", Label("..."), {1115, 602, 30, 25});
+  GuardPasswordsButton = NewButton(this, "GuardPasswordsButton", Label("..."), {949, 602, 30, 25});
   OnClick(GuardPasswordsButton, &TMainForm::GuardPasswordsButtonClick);
+
+  cbKeepAlive = new QCheckBox(Label("Держать соединения"), this);
+  cbKeepAlive->setObjectName("cbKeepAlive");
+  cbKeepAlive->setGeometry(990, 604, 155, 21);
+  cbKeepAlive->setToolTip(
+      Label("Соединения с платформой остаются открытыми между запросами "
+            "(HTTP/1.1): быстрее, когда платформа далеко"));
 
   LogMemo = new QPlainTextEdit(this);
   LogMemo->setObjectName("LogMemo");
@@ -328,7 +335,8 @@ void TMainForm::SetTabOrder() {
                             legrurl,         legrpass,   legruser,         legrobjprefix,
                             cbScode,         leobjlist,  CheckButton,      FinishButton,
                             FinishLogButton, seParallel, leMapsFolder,     MapsFolderButton,
-                            SyncPlanButton,  SyncButton, leGuardPasswords, GuardPasswordsButton};
+                            SyncPlanButton,  SyncButton, leGuardPasswords, GuardPasswordsButton,
+                            cbKeepAlive};
   for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
   StartButton->setFocus();
 }
@@ -412,6 +420,7 @@ std::optional<TRunSettings> TMainForm::SettingsFromFields(TRunMode mode) {
   }
   settings.MapsFolder = FileSystemName(maps_folder);
   settings.Parallel = seParallel->value();
+  settings.KeepAlive = cbKeepAlive->isChecked();
   settings.Mode = mode;
   if (!legrurl->text().endsWith(QLatin1Char('/'))) legrurl->setText(legrurl->text() + '/');
   return settings;

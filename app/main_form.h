@@ -10,6 +10,7 @@
 // carries on.
 #pragma once
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -162,6 +163,7 @@ class TMainForm : public QWidget {
   QPushButton* SyncButton = nullptr;
   QLabel* GuardPasswordsLabel = nullptr;
   QLineEdit* leGuardPasswords = nullptr;
+  QCheckBox* cbKeepAlive = nullptr;
   QPushButton* GuardPasswordsButton = nullptr;
   QPlainTextEdit* LogMemo = nullptr;
   QProgressBar* ProgressBar = nullptr;

@@ -290,6 +290,7 @@ void BM_CliExportRelayed(benchmark::State& state) { Guarded(state, CliExportRela
 
 void CliExport(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const int parallel = static_cast<int>(state.range(1));
   TBenchEnv& env = TBenchEnv::Get();
   const std::string db = env.Database(n);
   double seconds = 0;
@@ -298,7 +299,9 @@ void CliExport(benchmark::State& state) {
   for (auto _ : state) {
     TExportResponder responder;
     const fs::path logs = FreshLogDir("logs_" + std::to_string(n));
-    const double run = RunCli(RunArgs(db, HttpUrl(responder.Port()), logs), env.Dir()).Seconds;
+    std::vector<std::string> args = RunArgs(db, HttpUrl(responder.Port()), logs);
+    if (parallel > 1) args.insert(args.end(), {"--parallel", std::to_string(parallel)});
+    const double run = RunCli(args, env.Dir()).Seconds;
     state.SetIterationTime(run);
     seconds += run;
     requests += responder.Requests();
@@ -420,8 +423,10 @@ BENCHMARK(BM_CliExportDistant)
     ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_CliExport)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"objects", "parallel"})
+    ->Args({10000, 1})
+    ->Args({10000, 8})
+    ->Args({100000, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,16 +1,14 @@
 // The guard passwords file: reading it, drawing new passwords, appending.
 #include "export/guard_passwords.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -21,28 +19,6 @@ constexpr size_t kAlphabetSize = sizeof kAlphabet - 1;
 
 std::string SystemError(const std::string& path, const char* what) {
   return path + ": " + what + " (" + std::strerror(errno) + ")";
-}
-
-// Writes every byte to `fd`; false on failure.
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Makes the folder of `path` keep a file just created there.
-void SyncFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -71,7 +47,6 @@ TGuardPasswords::TGuardPasswords(std::string path) : FPath(std::move(path)) {
   if (!in) {
     if (errno != ENOENT) throw EGuardPasswordsError(SystemError(FPath, "cannot be read"));
     Append(std::string(kHeader) + "\n");
-    SyncFolder(FPath);
     return;
   }
   std::string line;
@@ -93,19 +68,19 @@ TGuardPasswords::TGuardPasswords(std::string path) : FPath(std::move(path)) {
   }
   if (in.bad()) throw EGuardPasswordsError(SystemError(FPath, "cannot be read"));
   in.close();
-  // Readable by its owner only, also when it was made otherwise.
-  if (::chmod(FPath.c_str(), 0600) != 0) {
-    throw EGuardPasswordsError(SystemError(FPath, "cannot be made private"));
-  }
+  Append("");  // made private now, not only at its first new password
 }
 
 void TGuardPasswords::Append(const std::string& utf8_line) {
-  const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) throw EGuardPasswordsError(SystemError(FPath, "cannot be written"));
-  const bool ok = ::fchmod(fd, 0600) == 0 && WriteAll(fd, utf8_line) && ::fsync(fd) == 0;
-  const std::string failure = ok ? std::string() : SystemError(FPath, "cannot be written");
-  ::close(fd);
-  if (!ok) throw EGuardPasswordsError(failure);
+  try {
+    // Readable by its owner only, also when it was made otherwise.
+    platform::TExclusiveFile file = platform::TExclusiveFile::OpenPrivate(FPath);
+    file.SeekToEnd();
+    file.Write(utf8_line);
+    file.Sync();
+  } catch (const platform::EFileError& error) {
+    throw EGuardPasswordsError(FPath + ": cannot be written (" + error.what() + ")");
+  }
 }
 
 std::string TGuardPasswords::PasswordFor(const std::string& login) {

@@ -34,6 +34,8 @@ class TExclusiveFile {
   // umask (an existing one is emptied once the lock is held and made private
   // too); raises EFileError on failure or when another holder has it locked.
   static TExclusiveFile Create(const std::string& path);
+  // The same, but an existing file keeps what it holds (to be added to).
+  static TExclusiveFile OpenPrivate(const std::string& path);
 
   TExclusiveFile(TExclusiveFile&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
   TExclusiveFile& operator=(TExclusiveFile&& other) noexcept {
@@ -54,6 +56,8 @@ class TExclusiveFile {
   void Write(const std::string& bytes);
   // Cuts the file back to `size` bytes; raises EFileError.
   void Truncate(int64_t size);
+  // What was written reaches the disk before it returns; raises EFileError.
+  void Sync();
   void Close();
 
  private:

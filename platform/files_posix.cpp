@@ -41,13 +41,18 @@ TExclusiveFile TExclusiveFile::OpenExisting(const std::string& path) {
   return TExclusiveFile(LockOrClose(fd, path));
 }
 
-TExclusiveFile TExclusiveFile::Create(const std::string& path) {
-  // Not O_TRUNC: the file is emptied only once the lock shows nobody holds it.
+TExclusiveFile TExclusiveFile::OpenPrivate(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) Fail("cannot create", path);
   TExclusiveFile file(LockOrClose(fd, path));
   // Private to its owner whatever the umask: what is written may be secret.
   if (::fchmod(file.FFd, 0600) != 0) Fail("cannot make private", path);
+  return file;
+}
+
+TExclusiveFile TExclusiveFile::Create(const std::string& path) {
+  // Not O_TRUNC: the file is emptied only once the lock shows nobody holds it.
+  TExclusiveFile file = OpenPrivate(path);
   if (::ftruncate(file.FFd, 0) != 0) Fail("cannot empty", path);
   return file;
 }
@@ -71,6 +76,12 @@ void TExclusiveFile::Write(const std::string& bytes) {
 void TExclusiveFile::Truncate(int64_t size) {
   if (::ftruncate(FFd, static_cast<off_t>(size)) != 0) {
     throw EFileError(std::string("truncate: ") + std::strerror(errno));
+  }
+}
+
+void TExclusiveFile::Sync() {
+  if (::fsync(static_cast<int>(FFd)) != 0) {
+    throw EFileError(std::string("fsync: ") + std::strerror(errno));
   }
 }
 

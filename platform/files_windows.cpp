@@ -125,6 +125,12 @@ TExclusiveFile TExclusiveFile::OpenExisting(const std::string& path) {
 }
 
 TExclusiveFile TExclusiveFile::Create(const std::string& path) {
+  TExclusiveFile held = OpenPrivate(path);
+  held.Truncate(0);
+  return held;
+}
+
+TExclusiveFile TExclusiveFile::OpenPrivate(const std::string& path) {
   TOwnerOnly owner_only;
   const std::wstring wide = WideFromUtf8(path);
   // Not CREATE_ALWAYS: the file is emptied only once it is held unshared.
@@ -141,7 +147,6 @@ TExclusiveFile TExclusiveFile::Create(const std::string& path) {
       !::SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, owner_only.Descriptor())) {
     Fail("cannot make private", path, ::GetLastError());
   }
-  held.Truncate(0);
   return held;
 }
 
@@ -169,6 +174,10 @@ void TExclusiveFile::Truncate(int64_t size) {
   if (!::SetFilePointerEx(Handle(FFd), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(Handle(FFd))) {
     FailOn("truncate", ::GetLastError());
   }
+}
+
+void TExclusiveFile::Sync() {
+  if (!::FlushFileBuffers(Handle(FFd))) FailOn("flush", ::GetLastError());
 }
 
 void TExclusiveFile::Close() {

@@ -4,6 +4,7 @@
 // finished from the window, the platform then holding what an unbroken run
 // leaves; resumes that do not fit, refused with a message before anything is
 // sent; objects side by side; and the folder route maps are looked up from.
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -218,6 +219,31 @@ class TMainFormFinishTest : public QObject {
     };
     QCOMPARE(creates_before_first_card(one_target), 1);
     QVERIFY(creates_before_first_card(side_target) > 1);
+  }
+
+  // Kept connections: the report reads as with a connection per request
+  // but for the platform's status lines, and the platform saw far fewer
+  // connections than requests.
+  void keptConnections() {
+    TStandin plain_target({"--stable-ids"}), kept_target({"--stable-ids"});
+    QVERIFY(plain_target.IsServing() && kept_target.IsServing());
+    TMainForm form;
+    QVERIFY(ShowAimedAt(form, QString::number(FDbPort), plain_target.Url()));
+    const QStringList plain = RunToEnd(form, "StartButton");
+    QVERIFY(!plain.isEmpty());
+    TypeInto(Control<QLineEdit>(form, "legrurl"), kept_target.Url());
+    Control<QCheckBox>(form, "cbKeepAlive")->setChecked(true);
+    QTest::qWait(1100);  // log names carry the start time to the second
+    const QStringList kept = RunToEnd(form, "StartButton");
+    QCOMPARE(kept.size(), plain.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+      if (plain[i].startsWith("RESPONSE TEXT: HTTP/1.0 ")) {
+        QCOMPARE(kept[i].mid(23), plain[i].mid(23));  // after "RESPONSE TEXT: HTTP/1.x"
+      } else {
+        QCOMPARE(kept[i], plain[i]);
+      }
+    }
+    QCOMPARE(kept_target.Accepted(), plain_target.Accepted());
   }
 
   // A window started from another folder finds no route map until the

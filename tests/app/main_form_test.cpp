@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -152,7 +153,8 @@ class TMainFormTest : public QObject {
                {"SyncButton", "Отправить изменения", above_it},
                {"GuardPasswordsLabel", "Пароли ГБР:", above_it},
                {"leGuardPasswords", nullptr, above_it},
-               {"GuardPasswordsButton", "...", above_it}};
+               {"GuardPasswordsButton", "...", above_it},
+               {"cbKeepAlive", "Держать соединения", above_it}};
     QList<QWidget*> placed{
         Control<QWidget>(form, "GroupBoxMS"),  Control<QWidget>(form, "GroupBox1"),
         Control<QWidget>(form, "GroupBox2"),   Control<QWidget>(form, "StartButton"),
@@ -182,6 +184,7 @@ class TMainFormTest : public QObject {
     QCOMPARE(parallel->maximum(), 32);
     QCOMPARE(parallel->value(), 1);
     QVERIFY(Control<QLineEdit>(form, "leMapsFolder")->text().isEmpty());
+    QVERIFY(!Control<QCheckBox>(form, "cbKeepAlive")->isChecked());
 
     auto* memo = Control<QPlainTextEdit>(form, "LogMemo");
     QCOMPARE(memo->geometry(), QRect(320, 8, 825, 586));
@@ -216,7 +219,7 @@ class TMainFormTest : public QObject {
         "CheckButton", "FinishButton", "FinishLogButton", "seParallel", "leMapsFolder",
         "MapsFolderButton",
         // the row above it
-        "SyncPlanButton", "SyncButton", "leGuardPasswords", "GuardPasswordsButton"};
+        "SyncPlanButton", "SyncButton", "leGuardPasswords", "GuardPasswordsButton", "cbKeepAlive"};
     QStringList seen;
     QWidget* widget = Control<QWidget>(form, "StartButton");
     do {
