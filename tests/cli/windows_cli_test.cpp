@@ -274,7 +274,10 @@ TEST_P(WindowsCliBadInput, GivesTheLinuxLinesAndExitStatus) {
       RunCli(With(WindowsArgs(windows_target, windows_logs, db), with_scratch(true)));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(90));
   EXPECT_EQ(on_windows.ExitStatus, on_linux.ExitStatus) << on_windows.Stderr;
-  EXPECT_EQ(WithoutCarriageReturns(on_windows.Stdout), on_linux.Stdout);
+  // A line may name a file of the log folder (the migration's state that
+  // cannot be made there): the folders and separators differ.
+  EXPECT_EQ(Comparable(on_windows.Stdout, windows_logs.Path()),
+            Comparable(on_linux.Stdout, linux_logs.Path()));
   EXPECT_EQ(windows_target.Journal(), linux_target.Journal());
   const std::string windows_stderr = Comparable(on_windows.Stderr, windows_logs.Path());
   const std::string linux_stderr = Comparable(on_linux.Stderr, linux_logs.Path());
