@@ -176,7 +176,10 @@ std::string HttpUrl(int port) { return "http://127.0.0.1:" + std::to_string(port
 
 // An emptied folder for one run's log file.
 fs::path FreshLogDir(const std::string& name) {
-  const fs::path logs = TBenchEnv::Get().Dir() / name;
+  // HALVEX_BENCH_LOG_ROOT puts the logs and states elsewhere (/dev/shm: a
+  // memory file system, where a disk sync costs nothing).
+  const char* root = std::getenv("HALVEX_BENCH_LOG_ROOT");
+  const fs::path logs = (root ? fs::path(root) : TBenchEnv::Get().Dir()) / name;
   fs::remove_all(logs);
   fs::create_directories(logs);
   return logs;

@@ -103,6 +103,11 @@ TMigrationStore::TMigrationStore(sqlite3* db, std::string file_name)
     : FDb(db), FFileName(std::move(file_name)) {}
 
 TMigrationStore::~TMigrationStore() {
+  try {
+    Flush();
+  } catch (const EStateError&) {
+    // What could not be recorded makes a later run send a card again.
+  }
   for (auto& [sql, statement] : FStatements) sqlite3_finalize(statement);
   // The lock goes with the connection.
   sqlite3_close_v2(FDb);
@@ -164,14 +169,13 @@ std::unique_ptr<TMigrationStore> TMigrationStore::CreateNew(const std::string& f
   store->Execute(kSchema);
   store->Execute("COMMIT");
   const TMigrationIdentity& id = settings.Identity;
-  store->Write("INSERT INTO format(version) VALUES(?1)", {std::string(kFormat)}, false);
+  store->Write("INSERT INTO format(version) VALUES(?1)", {std::string(kFormat)}, TWriteKind::Committed);
   store->Write(
       "INSERT INTO migration(only, source_host, source_port, source_database, source_user, "
       "target_url, target_user, object_list, obj_prefix, scode, program_version) "
       "VALUES(1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
       {id.SourceHost, id.SourcePort, id.SourceDatabase, id.SourceUser, id.TargetUrl, id.TargetUser,
-       settings.ObjectList, settings.ObjPrefix, settings.Scode, settings.ProgramVersion},
-      true);
+       settings.ObjectList, settings.ObjPrefix, settings.Scode, settings.ProgramVersion}, TWriteKind::Synced);
   return store;
 }
 
@@ -211,6 +215,7 @@ void TMigrationStore::Execute(const char* sql) {
 }
 
 void TMigrationStore::Apply(const TWrite& write) {
+  if (!write.Sql) return;  // a flush of the deferred writes
   // The statements are a few literals, each prepared once.
   sqlite3_stmt*& statement = FStatements[write.Sql];
   if (!statement && sqlite3_prepare_v3(FDb, write.Sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
@@ -236,10 +241,14 @@ void TMigrationStore::Apply(const TWrite& write) {
   }
 }
 
-void TMigrationStore::Write(const char* sql, std::vector<TValue> values, bool sync) {
-  TWrite me{sql, std::move(values), sync, false, {}};
+void TMigrationStore::Write(const char* sql, std::vector<TValue> values, TWriteKind kind) {
   std::unique_lock<std::mutex> lock(FMutex);
   if (!FBroken.empty()) throw EStateError(FBroken);
+  if (kind == TWriteKind::Deferred) {
+    FDeferred.push_back({sql, std::move(values), false, false, {}});
+    return;
+  }
+  TWrite me{sql, std::move(values), kind == TWriteKind::Synced, false, {}};
   FWaiting.push_back(&me);
   while (!me.Done) {
     if (FCommitting) {
@@ -250,6 +259,8 @@ void TMigrationStore::Write(const char* sql, std::vector<TValue> values, bool sy
     FCommitting = true;
     std::vector<TWrite*> batch;
     batch.swap(FWaiting);
+    std::vector<TWrite> deferred;
+    deferred.swap(FDeferred);
     const bool sync_batch =
         std::any_of(batch.begin(), batch.end(), [](const TWrite* w) { return w->Sync; });
     lock.unlock();
@@ -257,6 +268,7 @@ void TMigrationStore::Write(const char* sql, std::vector<TValue> values, bool sy
     try {
       Execute(sync_batch ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
       Execute("BEGIN IMMEDIATE");
+      for (const TWrite& write : deferred) Apply(write);
       for (const TWrite* write : batch) Apply(*write);
       Execute("COMMIT");
     } catch (const EStateError& failure) {
@@ -276,6 +288,14 @@ void TMigrationStore::Write(const char* sql, std::vector<TValue> values, bool sy
   if (!me.Error.empty()) throw EStateError(me.Error);
 }
 
+void TMigrationStore::Flush() {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FDeferred.empty()) return;
+  }
+  Write(nullptr, {}, TWriteKind::Committed);
+}
+
 bool TMigrationStore::Broken() const {
   std::lock_guard<std::mutex> lock(FMutex);
   return !FBroken.empty();
@@ -287,6 +307,7 @@ int64_t TMigrationStore::Syncs() const {
 }
 
 TMigrationRecord TMigrationStore::Read() {
+  Flush();
   std::unique_lock<std::mutex> lock(FMutex);
   FCommitted.wait(lock, [this] { return !FCommitting; });
   TMigrationRecord record;
@@ -360,50 +381,48 @@ TMigrationRecord TMigrationStore::Read() {
 }
 
 int64_t TMigrationStore::BeginRun(const std::string& kind, const std::string& log_file) {
-  Write("INSERT INTO runs(kind, started, log_file) VALUES(?1, ?2, ?3)", {kind, Now(), log_file},
-        false);
+  Write("INSERT INTO runs(kind, started, log_file) VALUES(?1, ?2, ?3)", {kind, Now(), log_file}, TWriteKind::Committed);
   std::lock_guard<std::mutex> lock(FMutex);
   return sqlite3_last_insert_rowid(FDb);
 }
 
 void TMigrationStore::EndRun(int64_t number, const std::string& how_ended) {
-  Write("UPDATE runs SET ended = ?2, how_ended = ?3 WHERE number = ?1", {number, Now(), how_ended},
-        true);
+  Write("UPDATE runs SET ended = ?2, how_ended = ?3 WHERE number = ?1", {number, Now(), how_ended}, TWriteKind::Synced);
 }
 
 void TMigrationStore::ObjectsGroupSending() {
-  Write("UPDATE migration SET objects_group_state = 1", {}, true);
+  Write("UPDATE migration SET objects_group_state = 1", {}, TWriteKind::Synced);
 }
 
 void TMigrationStore::ObjectsGroupAnswered(int32_t id) {
   Write("UPDATE migration SET objects_group_state = ?1, objects_group_id = ?2",
-        {int64_t(id ? 2 : 3), int64_t(id)}, false);
+        {int64_t(id ? 2 : 3), int64_t(id)}, TWriteKind::Committed);
 }
 
 void TMigrationStore::GuardGroupSending() {
-  Write("UPDATE migration SET guard_group_state = 1", {}, true);
+  Write("UPDATE migration SET guard_group_state = 1", {}, TWriteKind::Synced);
 }
 
 void TMigrationStore::GuardGroupAnswered(int32_t id) {
   Write("UPDATE migration SET guard_group_state = ?1, guard_group_id = ?2",
-        {int64_t(id ? 2 : 3), int64_t(id)}, false);
+        {int64_t(id ? 2 : 3), int64_t(id)}, TWriteKind::Committed);
 }
 
 void TMigrationStore::GuardSending(int32_t team_id, const std::string& document) {
   Write(
       "INSERT INTO guards(team_id, document, state) VALUES(?1, ?2, 1) "
       "ON CONFLICT(team_id) DO UPDATE SET document = ?2, state = 1, guard_id = 0",
-      {team_id, document}, true);
+      {team_id, document}, TWriteKind::Synced);
 }
 
 void TMigrationStore::GuardAnswered(int32_t team_id, int32_t guard_id) {
   Write("UPDATE guards SET state = ?2, guard_id = ?3 WHERE team_id = ?1",
-        {team_id, int64_t(guard_id ? 2 : 3), guard_id}, false);
+        {team_id, int64_t(guard_id ? 2 : 3), guard_id}, TWriteKind::Committed);
 }
 
 void TMigrationStore::UploadAcceptReached() {
   if (FUploadAcceptKnown.exchange(true)) return;
-  Write("UPDATE migration SET upload_accept = 1", {}, false);
+  Write("UPDATE migration SET upload_accept = 1", {}, TWriteKind::Committed);
 }
 
 void TMigrationStore::CreateSending(int32_t id, int32_t ext_id, int32_t place,
@@ -413,36 +432,36 @@ void TMigrationStore::CreateSending(int32_t id, int32_t ext_id, int32_t place,
       "VALUES(?1, ?2, ?3, ?4, 1) ON CONFLICT(id) DO UPDATE SET ext_id = ?2, place = ?3, "
       "create_document = ?4, create_state = 1, platform_id = 0, create_response = x'', "
       "card_state = 0, guards_state = 0, upload_state = 0",
-      {id, ext_id, place, document}, true);
+      {id, ext_id, place, document}, TWriteKind::Synced);
 }
 
 void TMigrationStore::CreateAnswered(int32_t id, int32_t platform_id, const std::string& response) {
   Write(
       "UPDATE objects SET create_state = ?2, platform_id = ?3, create_response = ?4 "
       "WHERE id = ?1",
-      {id, int64_t(platform_id ? 2 : 3), platform_id, response}, false);
+      {id, int64_t(platform_id ? 2 : 3), platform_id, response}, TWriteKind::Committed);
 }
 
 void TMigrationStore::CreateRefused(int32_t id) {
-  Write("UPDATE objects SET create_state = 3, platform_id = 0 WHERE id = ?1", {id}, false);
+  Write("UPDATE objects SET create_state = 3, platform_id = 0 WHERE id = ?1", {id}, TWriteKind::Committed);
 }
 
 void TMigrationStore::StepSending(int32_t id, TObjectStep step, const std::string& document,
                                   const std::string& digest) {
   if (step == TObjectStep::Upload) {
-    Write(ColumnsOf(step).Sending, {id, document, digest}, true);
+    Write(ColumnsOf(step).Sending, {id, document, digest}, TWriteKind::Synced);
   } else {
-    Write(ColumnsOf(step).Sending, {id, document}, false);
+    // A card or guard links sent again do no harm: recorded with the next write.
+    Write(ColumnsOf(step).Sending, {id, document}, TWriteKind::Deferred);
   }
 }
 
 void TMigrationStore::StepAnswered(int32_t id, TObjectStep step) {
-  Write(ColumnsOf(step).Answered, {id}, false);
+  Write(ColumnsOf(step).Answered, {id}, TWriteKind::Deferred);
 }
 
 void TMigrationStore::GuardsLinked(int32_t id, const std::string& guard_ids) {
-  Write("UPDATE objects SET guards_state = 2, guards_linked = ?2 WHERE id = ?1", {id, guard_ids},
-        false);
+  Write("UPDATE objects SET guards_state = 2, guards_linked = ?2 WHERE id = ?1", {id, guard_ids}, TWriteKind::Committed);
 }
 
 std::string StateFileNextTo(const std::string& first_log) {

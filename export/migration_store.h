@@ -9,8 +9,8 @@
 // group, guard group, guard account, object, upload) is recorded as sent and
 // synced to disk before its first byte leaves; its answer is recorded after
 // it came, committed at once (so that it survives the death of the process)
-// and synced with the next create. Card and guard-link steps are recorded the
-// same way without syncs of their own. Objects sent side by side share their
+// and synced with the next create. Card and guard-link steps, which do no
+// harm when sent again, are recorded with the next write that commits. Objects sent side by side share their
 // syncs: the writes that arrive while one commit is syncing go to disk
 // together in the next.
 //
@@ -181,9 +181,16 @@ class TMigrationStore {
     TValue(std::string text) : IsText(true), Text(std::move(text)) {}  // NOLINT
   };
   struct TWrite;
+  enum class TWriteKind {
+    Deferred,   // applied with the next write that commits (or the store's end)
+    Committed,  // committed before it returns: it survives the death of the process
+    Synced,     // on disk before it returns: it survives a power cut too
+  };
   // Applies `sql` with `values` in one transaction shared with the writes
-  // that wait beside it; `sync`: on disk before it returns.
-  void Write(const char* sql, std::vector<TValue> values, bool sync);
+  // that wait beside it and those deferred before it.
+  void Write(const char* sql, std::vector<TValue> values, TWriteKind kind);
+  // Commits the deferred writes.
+  void Flush();
   void Apply(const TWrite& write);
   void Execute(const char* sql);
 
@@ -193,6 +200,7 @@ class TMigrationStore {
   mutable std::mutex FMutex;
   std::condition_variable FCommitted;
   std::vector<TWrite*> FWaiting;
+  std::vector<TWrite> FDeferred;
   bool FCommitting = false;
   std::string FBroken;  // why writes are refused; empty while they are not
   int64_t FSyncs = 0;
