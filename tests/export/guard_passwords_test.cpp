@@ -99,7 +99,7 @@ TEST(GuardPasswords, ABrokenFileOrAFolderIsRefusedNamingIt) {
     }
   }
   std::remove(path.c_str());
-  EXPECT_THROW(TGuardPasswords(::testing::TempDir()), EGuardPasswordsError);
+  EXPECT_THROW(TGuardPasswords{::testing::TempDir()}, EGuardPasswordsError);
 }
 
 TEST(GuardPasswords, EachPasswordIsOnRecordBeforeItsCreateRequestArrives) {
