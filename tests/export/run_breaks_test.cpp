@@ -148,7 +148,8 @@ std::map<int32_t, std::string> Holdings(const TFakePlatform::TContent& content) 
     if (!object.Cards.empty()) text += std::regex_replace(object.Cards.back(), kPlatformId, "ID");
     std::set<std::string> guards;
     for (const std::string& link : object.GuardLinks) {
-      for (const auto& guard : nlohmann::json::parse(link).at("guardIds")) {
+      const nlohmann::json document = nlohmann::json::parse(link);
+      for (const auto& guard : document.at("guardIds")) {
         guards.insert(logins.at(guard.get<int32_t>()));
       }
     }

@@ -67,11 +67,17 @@ TEST(AuthSwitchRequest, ReadsTheMethodAndItsDataOrRefusesTheRequest) {
 }
 
 TEST(RsaKeyAnswer, OnlyAnRsaPublicKeyInPemIsTaken) {
-  EVP_PKEY* rsa = EVP_RSA_gen(2048);
+  EVP_PKEY* rsa = nullptr;
+  EVP_PKEY_CTX* keygen = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+  ASSERT_TRUE(keygen && EVP_PKEY_keygen_init(keygen) == 1 &&
+              EVP_PKEY_CTX_set_rsa_keygen_bits(keygen, 2048) == 1 &&
+              EVP_PKEY_keygen(keygen, &rsa) == 1);
+  EVP_PKEY_CTX_free(keygen);
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_PUBKEY(bio, rsa);
   char* data = nullptr;
-  const std::string pem(data, static_cast<size_t>(BIO_get_mem_data(bio, &data)));
+  long length = BIO_get_mem_data(bio, &data);
+  const std::string pem(data, static_cast<size_t>(length));
   BIO_free(bio);
   EVP_PKEY_free(rsa);
   EXPECT_TRUE(ReadRsaPublicKey(pem));
@@ -81,7 +87,8 @@ TEST(RsaKeyAnswer, OnlyAnRsaPublicKeyInPemIsTaken) {
   EVP_PKEY* ec = EVP_EC_gen("P-256");
   bio = BIO_new(BIO_s_mem());
   PEM_write_bio_PUBKEY(bio, ec);
-  const std::string ec_pem(data, static_cast<size_t>(BIO_get_mem_data(bio, &data)));
+  length = BIO_get_mem_data(bio, &data);
+  const std::string ec_pem(data, static_cast<size_t>(length));
   BIO_free(bio);
   EVP_PKEY_free(ec);
   EXPECT_FALSE(ReadRsaPublicKey(ec_pem));

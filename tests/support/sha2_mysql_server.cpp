@@ -18,6 +18,19 @@ namespace mysqltest {
 
 namespace {
 
+// A fresh 2048-bit RSA key (owned by the caller), made through a key
+// generation context of its own.
+EVP_PKEY* NewRsaKey() {
+  EVP_PKEY* key = nullptr;
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+  if (context && EVP_PKEY_keygen_init(context) == 1 &&
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context, 2048) == 1) {
+    EVP_PKEY_keygen(context, &key);
+  }
+  EVP_PKEY_CTX_free(context);
+  return key;
+}
+
 std::string Sha256(const std::string& a, const std::string& b = std::string()) {
   unsigned char out[32];
   EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -166,6 +179,7 @@ bool TSha2Server::TState::Play(testsupport::TScriptConnection& connection) {
   std::string packet;
   if (!ReadPacket(packet)) return false;
   if (packet.size() == 32 && (uint8_t(packet[1]) & 0x08)) {
+    if (Context) SSL_CTX_free(Context);  // of an earlier connection
     Context = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(Context, Certificate);
     SSL_CTX_use_PrivateKey(Context, Key);
@@ -239,7 +253,7 @@ bool TSha2Server::TState::Play(testsupport::TScriptConnection& connection) {
 
 TSha2Server::TSha2Server(TSha2Login login) : FState(std::make_shared<TState>()) {
   FState->Login = std::move(login);
-  FState->Key = EVP_RSA_gen(2048);
+  FState->Key = NewRsaKey();
   X509* cert = X509_new();
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
