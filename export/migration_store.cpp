@@ -169,13 +169,15 @@ std::unique_ptr<TMigrationStore> TMigrationStore::CreateNew(const std::string& f
   store->Execute(kSchema);
   store->Execute("COMMIT");
   const TMigrationIdentity& id = settings.Identity;
-  store->Write("INSERT INTO format(version) VALUES(?1)", {std::string(kFormat)}, TWriteKind::Committed);
+  store->Write("INSERT INTO format(version) VALUES(?1)", {std::string(kFormat)},
+               TWriteKind::Committed);
   store->Write(
       "INSERT INTO migration(only, source_host, source_port, source_database, source_user, "
       "target_url, target_user, object_list, obj_prefix, scode, program_version) "
       "VALUES(1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
       {id.SourceHost, id.SourcePort, id.SourceDatabase, id.SourceUser, id.TargetUrl, id.TargetUser,
-       settings.ObjectList, settings.ObjPrefix, settings.Scode, settings.ProgramVersion}, TWriteKind::Synced);
+       settings.ObjectList, settings.ObjPrefix, settings.Scode, settings.ProgramVersion},
+      TWriteKind::Synced);
   return store;
 }
 
@@ -381,13 +383,15 @@ TMigrationRecord TMigrationStore::Read() {
 }
 
 int64_t TMigrationStore::BeginRun(const std::string& kind, const std::string& log_file) {
-  Write("INSERT INTO runs(kind, started, log_file) VALUES(?1, ?2, ?3)", {kind, Now(), log_file}, TWriteKind::Committed);
+  Write("INSERT INTO runs(kind, started, log_file) VALUES(?1, ?2, ?3)", {kind, Now(), log_file},
+        TWriteKind::Committed);
   std::lock_guard<std::mutex> lock(FMutex);
   return sqlite3_last_insert_rowid(FDb);
 }
 
 void TMigrationStore::EndRun(int64_t number, const std::string& how_ended) {
-  Write("UPDATE runs SET ended = ?2, how_ended = ?3 WHERE number = ?1", {number, Now(), how_ended}, TWriteKind::Synced);
+  Write("UPDATE runs SET ended = ?2, how_ended = ?3 WHERE number = ?1", {number, Now(), how_ended},
+        TWriteKind::Synced);
 }
 
 void TMigrationStore::ObjectsGroupSending() {
@@ -443,7 +447,8 @@ void TMigrationStore::CreateAnswered(int32_t id, int32_t platform_id, const std:
 }
 
 void TMigrationStore::CreateRefused(int32_t id) {
-  Write("UPDATE objects SET create_state = 3, platform_id = 0 WHERE id = ?1", {id}, TWriteKind::Committed);
+  Write("UPDATE objects SET create_state = 3, platform_id = 0 WHERE id = ?1", {id},
+        TWriteKind::Committed);
 }
 
 void TMigrationStore::StepSending(int32_t id, TObjectStep step, const std::string& document,
@@ -461,7 +466,8 @@ void TMigrationStore::StepAnswered(int32_t id, TObjectStep step) {
 }
 
 void TMigrationStore::GuardsLinked(int32_t id, const std::string& guard_ids) {
-  Write("UPDATE objects SET guards_state = 2, guards_linked = ?2 WHERE id = ?1", {id, guard_ids}, TWriteKind::Committed);
+  Write("UPDATE objects SET guards_state = 2, guards_linked = ?2 WHERE id = ?1", {id, guard_ids},
+        TWriteKind::Committed);
 }
 
 std::string StateFileNextTo(const std::string& first_log) {

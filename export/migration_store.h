@@ -10,9 +10,9 @@
 // synced to disk before its first byte leaves; its answer is recorded after
 // it came, committed at once (so that it survives the death of the process)
 // and synced with the next create. Card and guard-link steps, which do no
-// harm when sent again, are recorded with the next write that commits. Objects sent side by side share their
-// syncs: the writes that arrive while one commit is syncing go to disk
-// together in the next.
+// harm when sent again, are recorded with the next write that commits. Objects sent side by side
+// share their syncs: the writes that arrive while one commit is syncing go to disk together in the
+// next.
 //
 // One process holds the file at a time (SQLite's exclusive lock): a second
 // run of the same migration is refused. Every method may be called from any

@@ -1,10 +1,10 @@
 // RunLogFolder and the log file's name: build tree or the user's state folder.
 #include "log/log_location.h"
 
-#include "log/log_folder.h"
-
 #include <iterator>
 #include <string>
+
+#include "log/log_folder.h"
 #include "platform/date_time.h"
 #include "platform/files.h"
 

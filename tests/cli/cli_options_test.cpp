@@ -111,7 +111,9 @@ TEST(CliOptions, HelpListsEveryOption) {
   }
 }
 
-TEST(CliOptions, UnreadableCaAndPasswordFilesAreRefusedByName) {
+// Files and values that cannot be used: exit status 2, the option and the
+// file named on standard error, nothing run.
+TEST(CliOptions, FilesAndSourceProtectionThatCannotWorkAreRefusedByName) {
   clitest::TScratchDir dir;
   const std::string empty_pem = dir / "empty.pem";
   std::ofstream(empty_pem) << "no certificate here\n";
@@ -126,29 +128,6 @@ TEST(CliOptions, UnreadableCaAndPasswordFilesAreRefusedByName) {
        "--password-file " + (dir / "none") + ": cannot be read (No such file or directory)\n"},
       {{"--db-password-file", dir.Path()},
        "--db-password-file " + dir.Path() + ": cannot be read (Is a directory)\n"},
-  };
-  for (const auto& c : cases) {
-    const auto result = RunCli(c.args);
-    EXPECT_EQ(result.ExitStatus, 2) << c.args[0];
-    EXPECT_EQ(result.Stderr, c.message);
-    EXPECT_EQ(result.Stdout, "");
-  }
-}
-
-TEST(CliOptions, VersionNamesTheProgramAndItsVersion) {
-  const auto result = RunCli({"--version"});
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Stdout, "halvex-export-cli " HALVEX_VERSION "\n");
-}
-
-TEST(CliOptions, SourceProtectionOptionsThatCannotWorkAreRefusedByName) {
-  clitest::TScratchDir dir;
-  const std::string empty_pem = dir / "empty.pem";
-  std::ofstream(empty_pem) << "no certificate here\n";
-  const struct {
-    std::vector<std::string> args;
-    std::string message;
-  } cases[] = {
       {{"--db-ssl-mode", "sometimes"},
        "--db-ssl-mode: disabled, preferred, required, verify-ca or verify-identity\n"},
       {{"--db-ssl-mode", "required", "--db-ca-file", empty_pem},
@@ -166,4 +145,10 @@ TEST(CliOptions, SourceProtectionOptionsThatCannotWorkAreRefusedByName) {
     EXPECT_EQ(result.Stderr, c.message);
     EXPECT_EQ(result.Stdout, "");
   }
+}
+
+TEST(CliOptions, VersionNamesTheProgramAndItsVersion) {
+  const auto result = RunCli({"--version"});
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Stdout, "halvex-export-cli " HALVEX_VERSION "\n");
 }
