@@ -216,7 +216,10 @@ void TExportThread::RunExport() {
                             FSettings.KeepAlive}));
     // The headers go on as they were when the run broke off.
     if (resume && FResume->UploadReachedPlatform) FApi->Session().SetUploadAccept(true);
+    MakeSender();
+    FPreparing = true;
     const int32_t group_id = PrepareTarget();
+    FPreparing = false;
     if (group_id == 0) {
       EndEarly(FStore->Broken() ? TRunEnd::StateLost : TRunEnd::EndedEarly);
       return;
@@ -241,6 +244,21 @@ bool TExportThread::CreateStore() {
     ReportLine(StateFailedLabel() + platform::Utf8ToCp1251(error.what()));
     return false;
   }
+}
+
+void TExportThread::MakeSender() {
+  if (FSettings.Parallel <= 1) {
+    FSender = std::make_unique<TInlineSender>(*FApi);
+    return;
+  }
+  // As many objects again as there are slots are read and wait to begin,
+  // so that a slot that finishes takes the next at once instead of waiting
+  // for the oldest object to be taken. The guard accounts go out on the
+  // same slots, and their connections stay for the objects.
+  const auto slots = static_cast<size_t>(FSettings.Parallel);
+  FSender = std::make_unique<TObjectSenders>(
+      slots, [this](TApiClient::TReport report) { return FApi->Twin(report); }, slots,
+      [this] { return FPreparing || (!FLost && !Terminated()); });
 }
 
 int32_t TExportThread::PrepareTarget() {
@@ -274,8 +292,8 @@ int32_t TExportThread::PrepareTarget() {
   }
   bool guards_created = false;
   if (!TalkToTarget([&] {
-        guards_created =
-            CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get(), FStore.get());
+        guards_created = CreateGuards(*FApi, teams, guard_group_id, FGuardPasswords.get(),
+                                      FStore.get(), FSender.get());
       }) ||
       !guards_created) {
     return 0;
@@ -369,18 +387,7 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
   const TObjectTarget target{group_id,        FSettings.ObjPrefix,
                              FSettings.Scode, FSettings.Mode == TRunMode::Resume,
                              FStore.get(),    FSettings.MapsFolder};
-  std::unique_ptr<TObjectSender> sender;
-  if (FSettings.Parallel > 1) {
-    // As many objects again as there are slots are read and wait to begin,
-    // so that a slot that finishes takes the next at once instead of
-    // waiting for the oldest object to be taken.
-    const auto slots = static_cast<size_t>(FSettings.Parallel);
-    sender = std::make_unique<TObjectSenders>(
-        slots, [this](TApiClient::TReport report) { return FApi->Twin(report); }, slots,
-        [this] { return !FLost && !Terminated(); });
-  } else {
-    sender = std::make_unique<TInlineSender>(*FApi);
-  }
+  TObjectSender* sender = FSender.get();
   // Side by side, the Accept value the run's one session would carry at
   // each object: the upload's from the first object whose route map goes out on.
   bool upload_accept = FApi->Session().UploadAccept();
@@ -552,6 +559,7 @@ void TExportThread::Summary() {
 void TExportThread::ReleaseRun(TRunEnd end) {
   if (FSource) FSource->Disconnect();
   FSource.reset();
+  FSender.reset();  // waits for what is on its way
   FApi.reset();
   FMapping.reset();
   if (FStore && FRunNumber != 0) {

@@ -140,6 +140,9 @@ class TExportThread : public platform::TWorkerThread {
   // The migration's state for an Export run; false (reported) when it
   // cannot be made.
   bool CreateStore();
+  // The object senders of the run (FSender): one at a time on the run's
+  // client, or the slots of --parallel, which also carry the guard creates.
+  void MakeSender();
   // The run's first steps on the platform: the objects group and the
   // guards, made afresh or, on a resume, found in the state. 0 when the run
   // must end early (reported).
@@ -210,7 +213,11 @@ class TExportThread : public platform::TWorkerThread {
   std::unique_ptr<TRunSource> FSource;
   mutable std::mutex FLastLineMutex;
   std::string FLastLine;
-  std::unique_ptr<TApiClient> FApi;  // holds the run's platform session
+  std::unique_ptr<TApiClient> FApi;        // holds the run's platform session
+  std::unique_ptr<TObjectSender> FSender;  // made after FApi, released before it
+  // While the objects group and guards are made: the senders begin every
+  // job (a stop is heard at the first object, as one at a time).
+  std::atomic<bool> FPreparing{false};
   std::unique_ptr<TLogger> FLogger;
   std::string FLogFileName;
   std::string FLogFailure;      // under FLastLineMutex

@@ -2,6 +2,10 @@
 #include "export/groups_guards.h"
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <memory>
 
 #include "export/api_client.h"
 #include "export/extract_number.h"
@@ -83,8 +87,18 @@ std::string GuardJson(const TPgrData& team, int32_t guard_group_id, const std::s
          "\", \"comment\":\"\", \"guardGroupsId\": " + platform::IntToStr(guard_group_id) + "}";
 }
 
+namespace {
+
+// One guard create on its way: what its job left for the run's thread.
+struct TGuardCreate {
+  TPgrData* Team = nullptr;
+  bool Skipped = false;  // a guard before it failed: it did not go out
+};
+
+}  // namespace
+
 bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
-                  TGuardPasswords* passwords, TMigrationStore* store) {
+                  TGuardPasswords* passwords, TMigrationStore* store, TObjectSender* sender) {
   static const std::string kGroupDoc =
       "{\"name\":\"" + platform::Utf8ToCp1251("ГБР") + "\", \"parentId\": null}";
   static const std::string kGroupFailed =
@@ -109,30 +123,81 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
       return false;
     }
   }
-  for (TPgrData& team : teams) {
-    if (team.GuardId != 0) continue;
-    std::string password = kFixedGuardPassword;
-    if (passwords) {
-      try {
-        password = passwords->PasswordFor(GuardLogin(team));
-      } catch (const EGuardPasswordsError& error) {
-        api.Report(kPasswordNotKept + team.Name + " (" + platform::Utf8ToCp1251(error.what()) +
-                   ")");
-        return false;
+
+  TInlineSender inline_sender(api);
+  TObjectSender& guards = sender ? *sender : inline_sender;
+  const bool upload_accept = api.Session().UploadAccept();
+  // Set by the first guard that fails, on whichever thread it ran.
+  auto failed = std::make_shared<std::atomic<bool>>(false);
+  std::deque<TGuardCreate> on_way;
+  bool created = true;            // every guard taken so far got its id
+  std::exception_ptr error;       // the first request that failed
+  std::string password_not_kept;  // the line of a password that could not be kept
+  auto take = [&] {
+    TObjectSender::TFinished finished = guards.TakeNext();
+    const TGuardCreate create = on_way.front();
+    on_way.pop_front();
+    for (const std::string& line : finished.Lines) api.Report(line);
+    if (create.Skipped) return;
+    if (!finished.Begun) {  // the senders stopped beginning jobs: the guard is not made
+      created = false;
+      return;
+    }
+    if (finished.Error) {
+      if (!error) error = finished.Error;
+    } else if (create.Team->GuardId == 0) {
+      api.Report(kGuardFailed + create.Team->Name);
+      created = false;
+    }
+  };
+  auto team = teams.begin();
+  for (;;) {
+    for (; team != teams.end() && guards.HasRoom() && !*failed && password_not_kept.empty();
+         ++team) {
+      if (team->GuardId != 0) continue;
+      std::string password = kFixedGuardPassword;
+      if (passwords) {
+        try {
+          password = passwords->PasswordFor(GuardLogin(*team));
+        } catch (const EGuardPasswordsError& refused) {
+          password_not_kept =
+              kPasswordNotKept + team->Name + " (" + platform::Utf8ToCp1251(refused.what()) + ")";
+          break;
+        }
       }
+      TGuardCreate& create = on_way.emplace_back();
+      create.Team = &*team;
+      guards.Start([&create, team = &*team, document = GuardJson(*team, guard_group_id, password),
+                    store, failed, upload_accept, sender](TApiClient& slot_api) {
+        if (*failed) {
+          create.Skipped = true;
+          return;
+        }
+        try {
+          if (sender) slot_api.Session().SetUploadAccept(upload_accept);
+          if (store) store->GuardSending(team->Id, document);
+          team->GuardId = ExtractNumber(
+              "id",
+              AnsweredOrRefused(
+                  [&] { return slot_api.CallApi("restapi/guards/create-guard/", document); },
+                  [&] { store->GuardAnswered(team->Id, 0); }, store),
+              0);
+          if (store) store->GuardAnswered(team->Id, team->GuardId);
+        } catch (...) {
+          *failed = true;
+          throw;
+        }
+        if (team->GuardId == 0) *failed = true;
+      });
     }
-    const std::string document = GuardJson(team, guard_group_id, password);
-    if (store) store->GuardSending(team.Id, document);
-    team.GuardId = ExtractNumber(
-        "id",
-        AnsweredOrRefused([&] { return api.CallApi("restapi/guards/create-guard/", document); },
-                          [&] { store->GuardAnswered(team.Id, 0); }, store),
-        0);
-    if (store) store->GuardAnswered(team.Id, team.GuardId);
-    if (team.GuardId == 0) {
-      api.Report(kGuardFailed + team.Name);
-      return false;
-    }
+    if (guards.Idle()) break;
+    take();
+  }
+  if (error) std::rethrow_exception(error);
+  if (!created) return false;
+  if (!password_not_kept.empty()) {
+    api.Report(password_not_kept);
+    return false;
   }
   return true;
 }

@@ -1,6 +1,7 @@
 // The two preparations on the target before any object is sent: a fresh
 // objects group, and the guard group with one guard account per response
-// team of the source. Run on the run's thread only; errors of the HTTP
+// team of the source. Run on the run's thread only (the guard creates may
+// go out on the slots of the run's object senders); errors of the HTTP
 // session pass through unchanged.
 #pragma once
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "export/guard_passwords.h"
+#include "export/object_senders.h"
 #include "source/related_records.h"
 
 class TApiClient;
@@ -30,8 +32,15 @@ bool FindObjectsGroup(TApiClient& api);
 // guard's own password, on record before its create leaves; null: the fixed
 // password) cannot take a new one. `store` (when given) hears of each
 // create before it leaves and of its answer after.
+// The guard creates go through `sender` (none: one after another on `api`);
+// side by side, their lines reach `api`'s report in team order, as one after
+// another. Once a guard fails, no later one begins; those already on their
+// way finish, and their lines follow the failed one's: after its line
+// when the platform gave no id, before the error raised when its request
+// failed (the first such error, once every guard on its way is done).
 bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id = 0,
-                  TGuardPasswords* passwords = nullptr, TMigrationStore* store = nullptr);
+                  TGuardPasswords* passwords = nullptr, TMigrationStore* store = nullptr,
+                  TObjectSender* sender = nullptr);
 
 // The create-guard document of one team, with `password` (Windows-1251,
 // escaped here for JSON).

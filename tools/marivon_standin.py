@@ -14,8 +14,9 @@ Serving
   --tls-cert and --tls-key (PEM files, both or neither) serve https instead
   of http: every connection starts with a TLS handshake (TLS 1.2 or newer);
   a client that fails it reaches nothing and is not journalled.
-  --stable-ids gives objects and pictures ids that do not depend on the order
-  in which requests arrive (described after the answers below).
+  --stable-ids gives guard accounts, objects and pictures ids that do not
+  depend on the order in which requests arrive (described after the answers
+  below).
 
   HTTP/1.0 and HTTP/1.1 request lines are accepted. A connection whose
   request is HTTP/1.0, or says "Connection: close", carries that request and
@@ -41,12 +42,13 @@ Serving
     restapi/objects/obj-card-save/       {"success": true, "id": <object id>}
     restapi/objects/obj-add-guards/      {"success": true, "objectId": ..., "guardIds": [...]}
     restapi/pictures/upload/             {"success": true, "id": 5000, "objectId": ..., "fileName": ..., "size": n}
-  Ids count up per kind from the first numbers shown. With --stable-ids an
-  object's id follows from its create document and a picture's from its
-  object id and the number of pictures the object had (numbers from 100000
-  up, below 2^31), so objects sent side by side get the ids they would get
-  one after another; only an object whose document equals an earlier one's
-  takes the next free number.
+  Ids count up per kind from the first numbers shown. With --stable-ids a
+  guard account's id follows from its login, an object's from its create
+  document and a picture's from its object id and the number of pictures
+  the object had (numbers from 100000 up, below 2^31), so guard accounts and
+  objects sent side by side get the ids they would get one after another;
+  only an object whose document equals an earlier one's takes the next free
+  number.
 
 State
   FILE (JSON) holds the groups, guard groups, guards, objects (with "card",

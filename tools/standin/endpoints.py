@@ -6,11 +6,11 @@ a client that takes the first "id" followed by digits finds the right one.
 Handlers raise documents.Rejected (answered 400) for a document they cannot
 use and NotFound (answered 404) for an id the state does not know.
 
-Objects and pictures get ids counting up in arrival order, or, with stable
-ids, ids that follow from what was sent: an object's from its create
-document, a picture's from its object and how many pictures the object had.
-A run that sends its objects side by side then meets the same ids as a run
-that sends them one after another.
+Guard accounts, objects and pictures get ids counting up in arrival order,
+or, with stable ids, ids that follow from what was sent: a guard account's
+from its login, an object's from its create document, a picture's from its
+object and how many pictures the object had. A run that sends them side by
+side then meets the same ids as a run that sends them one after another.
 """
 import json
 import zlib
@@ -137,7 +137,11 @@ def create_guard(ctx, document):
     _known(ctx.state["guard_groups"], guard["guardGroupsId"], "guard group")
     if any(other["login"] == guard["login"] for other in ctx.state["guards"].values()):
         return {"success": False, "error": "login %s is taken" % guard["login"]}
-    guard = {"id": _new_id(ctx.state, "guard"), **guard}
+    if ctx.stable_ids:
+        number = _stable_id(ctx.state["guards"], "guard " + guard["login"])
+    else:
+        number = _new_id(ctx.state, "guard")
+    guard = {"id": number, **guard}
     ctx.state["guards"][str(guard["id"])] = guard
     return {"id": guard["id"], "name": guard["name"], "login": guard["login"],
             "guardGroupsId": guard["guardGroupsId"]}
