@@ -392,6 +392,13 @@ TRunEnd TExportThread::ExportObjects(int32_t group_id) {
   // each object: the upload's from the first object whose route map goes out on.
   bool upload_accept = FApi->Session().UploadAccept();
   const bool side_by_side = sender->SideBySide();
+  // The jobs reach into the plan and the locals above: however the loop
+  // ends (an error escaping an object too), the senders wait for the jobs
+  // still on their way before those go.
+  struct TSendersEnd {
+    std::unique_ptr<TObjectSender>& Senders;
+    ~TSendersEnd() { Senders.reset(); }
+  } senders_end{FSender};
 
   TRunEnd end =
       ObjectLoop(*sender, plan, [&](int32_t place, TObjectPlan& p) -> TObjectSender::TJob {
@@ -557,9 +564,9 @@ void TExportThread::Summary() {
 }
 
 void TExportThread::ReleaseRun(TRunEnd end) {
+  FSender.reset();  // waits for what is on its way, which may reach the source's teams
   if (FSource) FSource->Disconnect();
   FSource.reset();
-  FSender.reset();  // waits for what is on its way
   FApi.reset();
   FMapping.reset();
   if (FStore && FRunNumber != 0) {

@@ -213,8 +213,7 @@ class TExportThread : public platform::TWorkerThread {
   std::unique_ptr<TRunSource> FSource;
   mutable std::mutex FLastLineMutex;
   std::string FLastLine;
-  std::unique_ptr<TApiClient> FApi;        // holds the run's platform session
-  std::unique_ptr<TObjectSender> FSender;  // made after FApi, released before it
+  std::unique_ptr<TApiClient> FApi;  // holds the run's platform session
   // While the objects group and guards are made: the senders begin every
   // job (a stop is heard at the first object, as one at a time).
   std::atomic<bool> FPreparing{false};
@@ -245,4 +244,7 @@ class TExportThread : public platform::TWorkerThread {
   std::atomic<bool> FLost{false};
   TRunTally FTally;
   std::function<void()> FShowLastLine;
+  // Made after FApi, released before it; declared last, so that its jobs,
+  // which reach into the members above, end before any of them goes.
+  std::unique_ptr<TObjectSender> FSender;
 };

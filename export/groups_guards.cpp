@@ -129,13 +129,15 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
   const bool upload_accept = api.Session().UploadAccept();
   // Set by the first guard that fails, on whichever thread it ran.
   auto failed = std::make_shared<std::atomic<bool>>(false);
-  std::deque<TGuardCreate> on_way;
+  // Shared with its job: a job outlives this call only when an error
+  // escapes it unforeseen, and then touches nothing of the call's own.
+  std::deque<std::shared_ptr<TGuardCreate>> on_way;
   bool created = true;            // every guard taken so far got its id
   std::exception_ptr error;       // the first request that failed
   std::string password_not_kept;  // the line of a password that could not be kept
   auto take = [&] {
     TObjectSender::TFinished finished = guards.TakeNext();
-    const TGuardCreate create = on_way.front();
+    const TGuardCreate create = *on_way.front();
     on_way.pop_front();
     for (const std::string& line : finished.Lines) api.Report(line);
     if (create.Skipped) return;
@@ -165,12 +167,12 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
           break;
         }
       }
-      TGuardCreate& create = on_way.emplace_back();
-      create.Team = &*team;
-      guards.Start([&create, team = &*team, document = GuardJson(*team, guard_group_id, password),
+      auto create = on_way.emplace_back(std::make_shared<TGuardCreate>());
+      create->Team = &*team;
+      guards.Start([create, team = &*team, document = GuardJson(*team, guard_group_id, password),
                     store, failed, upload_accept, sender](TApiClient& slot_api) {
         if (*failed) {
-          create.Skipped = true;
+          create->Skipped = true;
           return;
         }
         try {
