@@ -30,6 +30,9 @@ set(OPENSSL_ROOT_DIR ${HALVEX_WINDOWS_DEPS})
 # SODIUM_STATIC to link the static library.
 set(ENV{PKG_CONFIG_LIBDIR} ${HALVEX_WINDOWS_DEPS}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
+# The prefix from where the .pc files are: a folder of dependencies stays
+# usable when the checkout that built it moves.
+set(PKG_CONFIG_ARGN --define-prefix)
 add_compile_definitions(SODIUM_STATIC)
 
 # One .exe without DLLs beside it: the C and C++ runtimes and the POSIX
