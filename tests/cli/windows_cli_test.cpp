@@ -241,7 +241,7 @@ TEST_F(WindowsCli, ARefusedConnectionIsSocketError10061AsOnLinux) {
 // Bad input: both runners give the same report lines and exit status.
 struct TBadInput {
   const char* Name;
-  const char* Sql;                // run on a copy of the sample (database "velmora_bad"), or ""
+  const char* Sql;                // run on a copy of the sample of the case's own, or ""
   std::vector<std::string> Args;  // "SCRATCH/x" stands for a file of the test's scratch folder
   bool SameStandardError;         // false where the system's own words for a file error differ
 };
@@ -252,7 +252,8 @@ class WindowsCliBadInput : public WindowsCli, public testing::WithParamInterface
 
 TEST_P(WindowsCliBadInput, GivesTheLinuxLinesAndExitStatus) {
   const TBadInput& input = GetParam();
-  const std::string db = *input.Sql ? "velmora_bad" : "velmora";
+  // A copy per case: cases run side by side under ctest -j.
+  const std::string db = *input.Sql ? "velmora_bad_" + std::string(input.Name) : "velmora";
   if (*input.Sql) LoadSampleVariant(db, input.Sql);
   TScratchDir scratch;
   std::ofstream(scratch / "file") << "not a folder, not PEM\n";
