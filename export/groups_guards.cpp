@@ -31,8 +31,7 @@ std::string AnsweredOrRefused(const TCall& call, const TRefused& refused, TMigra
   try {
     return call();
   } catch (const EIdException& error) {
-    if (store &&
-        (dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error))) {
+    if (store && RequestDidNothing(error)) {
       refused();
     }
     throw;

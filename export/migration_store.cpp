@@ -149,6 +149,8 @@ sqlite3* OpenLocked(const std::string& file_name, bool create) {
 
 std::unique_ptr<TMigrationStore> TMigrationStore::Create(const std::string& file_name,
                                                          const TMigrationSettings& settings) {
+  // SQLite would take an empty name for a temporary file: nothing on record.
+  if (file_name.empty()) throw EStateError("the migration's state file has no name");
   if (platform::FileExists(file_name)) {
     throw EStateError(file_name + ": a migration's state file of that name exists already");
   }
@@ -163,6 +165,13 @@ std::unique_ptr<TMigrationStore> TMigrationStore::Create(const std::string& file
 
 std::unique_ptr<TMigrationStore> TMigrationStore::CreateNew(const std::string& file_name,
                                                             const TMigrationSettings& settings) {
+  // The state holds the documents sent, guard passwords among them: the
+  // file is its owner's only, and SQLite gives its companions the same mode.
+  try {
+    platform::TExclusiveFile::Create(file_name);
+  } catch (const platform::EFileError& error) {
+    throw EStateError(error.what());
+  }
   std::unique_ptr<TMigrationStore> store(
       new TMigrationStore(OpenLocked(file_name, true), file_name));
   store->Execute("BEGIN");
@@ -462,7 +471,10 @@ void TMigrationStore::StepSending(int32_t id, TObjectStep step, const std::strin
 }
 
 void TMigrationStore::StepAnswered(int32_t id, TObjectStep step) {
-  Write(ColumnsOf(step).Answered, {id}, TWriteKind::Deferred);
+  // An upload's answer is committed at once, as every create's is: lost, it
+  // would hold the picture as uncertain.
+  Write(ColumnsOf(step).Answered, {id},
+        step == TObjectStep::Upload ? TWriteKind::Committed : TWriteKind::Deferred);
 }
 
 void TMigrationStore::GuardsLinked(int32_t id, const std::string& guard_ids) {

@@ -61,8 +61,7 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
         response = api.CallApi("restapi/objects/create-standalone/", document);
       } catch (const EIdException& error) {
         // An error status is an answer; a request that never left did nothing.
-        status_answer =
-            dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error);
+        status_answer = RequestDidNothing(error);
         if (store && status_answer) store->CreateRefused(object.Id);
         throw;
       }

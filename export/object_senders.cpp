@@ -68,7 +68,8 @@ void TObjectSenders::Serve(TSlot& slot) {
     {
       std::unique_lock<std::mutex> lock(FMutex);
       FJobCame.wait(lock, [&] { return FStop || !FWaiting.empty(); });
-      if (FWaiting.empty()) return;
+      // At the end the jobs still waiting are dropped, never begun.
+      if (FStop) return;
       position = FWaiting.front().first;
       job = std::move(FWaiting.front().second);
       FWaiting.pop_front();

@@ -94,8 +94,7 @@ void UploadPicture(TApiClient& api, const std::string& path, const std::string& 
     api.Report(kFailed + map_file + "   " + error.what());
     // An error status, or a post that never left, made no picture: the
     // upload is done as reported. Without an answer the picture may exist.
-    if (journal.Answered &&
-        (dynamic_cast<const EIdHTTPProtocolException*>(&error) || RequestNeverLeft(error))) {
+    if (journal.Answered && RequestDidNothing(error)) {
       journal.Answered();
     }
     return;

@@ -1,7 +1,8 @@
 // The route-map upload: an object's picture file posted to the platform as
 // a multipart/form-data body naming the object and a fixed caption. Its
-// outcome is told in report lines only; it never raises.
-// Run on the run's thread only, between the run's other requests.
+// outcome is told in report lines; the session's errors do not escape it,
+// the journal's (the migration's state: EStateError) do. Runs on the thread
+// of the object's client, between that client's other requests.
 //
 // Request headers. Content-Type and Content-Length are the upload's own
 // (http_platform_session.h). Accept is deliberately not put back: it is the

@@ -1,7 +1,6 @@
 // The fixed messages of the HTTP client's errors.
 #include "http/exceptions.h"
 
-#include "platform/convert_error.h"
 #include "platform/numbers.h"
 #include "platform/socket_error.h"
 
@@ -13,10 +12,11 @@ EIdReadTimeout::EIdReadTimeout() : EIdException("Read Timeout") {}
 EIdReadLnMaxLineLengthExceeded::EIdReadLnMaxLineLengthExceeded()
     : EIdException("Max line length exceeded.") {}
 
-EIdSocketError::EIdSocketError(int wsa_error)
+EIdSocketError::EIdSocketError(int wsa_error, bool on_connect)
     : EIdException("Socket Error # " + platform::IntToStr(wsa_error) + "\r\n" +
                    platform::WsaErrorText(wsa_error)),
-      FLastError(wsa_error) {}
+      FLastError(wsa_error),
+      FOnConnect(on_connect) {}
 
 EIdInvalidSocket::EIdInvalidSocket() : EIdException("Cannot allocate socket.") {}
 
@@ -35,13 +35,16 @@ EIdTLSNegotiationFailed::EIdTLSNegotiationFailed(const std::string& cause)
     : EIdException("SSL negotiation failed: " + cause) {}
 
 bool RequestNeverLeft(const std::exception& error) {
-  if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) {
-    const int code = socket->LastError();
-    return code == platform::kWsaConnRefused || code == platform::kWsaHostNotFound ||
-           code == platform::kWsaHostUnreach || code == platform::kWsaAddrNotAvail;
-  }
-  return dynamic_cast<const EIdConnectTimeout*>(&error) ||
+  if (const auto* socket = dynamic_cast<const EIdSocketError*>(&error)) return socket->OnConnect();
+  return dynamic_cast<const EIdInvalidSocket*>(&error) ||
+         dynamic_cast<const EIdConnectTimeout*>(&error) ||
          dynamic_cast<const EIdTLSNegotiationFailed*>(&error) ||
-         dynamic_cast<const EIdIOHandlerPropInvalid*>(&error) ||
-         dynamic_cast<const EConvertError*>(&error);
+         dynamic_cast<const EIdIOHandlerPropInvalid*>(&error);
+}
+
+bool RequestDidNothing(const std::exception& error) {
+  if (const auto* status = dynamic_cast<const EIdHTTPProtocolException*>(&error)) {
+    return status->ErrorCode() != 502 && status->ErrorCode() != 504;
+  }
+  return RequestNeverLeft(error);
 }

@@ -54,13 +54,17 @@ class EIdReadLnMaxLineLengthExceeded : public EIdException {
 };
 
 // "Socket Error # " + number, CR LF, the table text for the number.
+// `on_connect`: raised while the connection was being made (look-up or
+// connect), before any byte of a request could leave.
 class EIdSocketError : public EIdException {
  public:
-  explicit EIdSocketError(int wsa_error);
+  explicit EIdSocketError(int wsa_error, bool on_connect = false);
   int LastError() const { return FLastError; }
+  bool OnConnect() const { return FOnConnect; }
 
  private:
   int FLastError;
+  bool FOnConnect;
 };
 
 // "Cannot allocate socket."
@@ -108,7 +112,12 @@ class EIdTLSNegotiationFailed : public EIdException {
 };
 
 // True when `error`, raised by a session, came before any byte of the
-// request left: no connection could be made (refused, no such host, no
-// route, connect limit), TLS could not be set up, or the URL's port is not
-// a number. Such a request did nothing on the server.
+// request left: no connection could be made (no socket, refused, no such
+// host, no route, connect limit) or TLS could not be set up. Such a request
+// did nothing on the server. The same socket error numbers raised on a
+// connection already made do not count: the request may have arrived.
 bool RequestNeverLeft(const std::exception& error);
+// True when `error` says the request did nothing on the platform: it never
+// left, or the server answered it with an error status. A gateway's 502 or
+// 504 does not count: the server behind it may have carried it out.
+bool RequestDidNothing(const std::exception& error);

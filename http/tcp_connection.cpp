@@ -27,7 +27,7 @@ void TIdTCPConnection::Connect(const std::string& host, int port, int timeout_ms
     case platform::TConnectFailure::ConnectTimedOut:
       throw EIdConnectTimeout();
     default:
-      throw EIdSocketError(FEndpoint.Wsa());
+      throw EIdSocketError(FEndpoint.Wsa(), true);
   }
   if (trust) {
     FEndpoint.SetReceiveLimit(ReadTimeout);

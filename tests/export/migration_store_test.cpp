@@ -43,6 +43,12 @@ TEST_F(MigrationStoreTest, WhatARunWritesReadsBackAfterTheFileIsOpenedAgain) {
   {
     auto store = TMigrationStore::Create(File(), Settings());
     const int64_t run = store->BeginRun("export", "/logs/Log_1.log");
+    // It holds the documents sent, guard passwords among them: its owner's only.
+    for (const std::string& file : {File(), File() + "-wal"}) {
+      EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+          << file;
+    }
     store->ObjectsGroupSending();
     store->ObjectsGroupAnswered(100);
     store->GuardGroupSending();
@@ -118,6 +124,7 @@ TEST_F(MigrationStoreTest, FilesThatAreNotThisMigrationsStateAreRefusedNamingThe
       {File(), "another run of this migration is working with it"},
       {text, "not a state file of this program"},
       {(FDir / "missing.state").string(), "missing"},
+      {empty_db, "not a state file of this program"},
   };
   for (const auto& c : cases) {
     try {
@@ -130,6 +137,7 @@ TEST_F(MigrationStoreTest, FilesThatAreNotThisMigrationsStateAreRefusedNamingThe
     }
   }
   EXPECT_THROW(TMigrationStore::Create(File(), Settings()), EStateError);  // exists already
+  EXPECT_THROW(TMigrationStore::Create("", Settings()), EStateError);      // no temporary file
   held.reset();
 
   TRunSettings other;

@@ -160,16 +160,22 @@ TEST(ObjectSenders, AnErrorComesBackWithTheLinesBeforeItAndTheSlotGoesOn) {
   EXPECT_THROW(senders.TakeNext(), std::logic_error);
 }
 
-TEST(ObjectSenders, TheDestructorWaitsForTheJobsInProgress) {
-  std::atomic<int> ended{0};
+TEST(ObjectSenders, TheDestructorWaitsForTheJobsInProgressAndBeginsNoWaitingOne) {
+  std::atomic<int> began{0}, ended{0};
+  std::promise<void> all_busy;
   {
-    TObjectSenders senders(3, OfflineClients());
-    for (int i = 0; i < 3; ++i) {
+    // Two slots and two more started ahead: those two still wait when the
+    // owner leaves (an error escaped its loop) and must never go out.
+    TObjectSenders senders(2, OfflineClients(), 2);
+    for (int i = 0; i < 4; ++i) {
       senders.Start([&](TApiClient&) {
-        std::this_thread::sleep_for(20ms);
+        if (++began == 2) all_busy.set_value();
+        std::this_thread::sleep_for(50ms);
         ++ended;
       });
     }
+    all_busy.get_future().wait();
   }
-  EXPECT_EQ(ended.load(), 3);
+  EXPECT_EQ(began.load(), 2);
+  EXPECT_EQ(ended.load(), 2);
 }

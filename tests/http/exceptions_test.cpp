@@ -34,3 +34,24 @@ TEST(Exceptions, MessagesAreTheFixedTexts) {
   const EIdException& base = error;  // every client error is an EIdException
   EXPECT_STREQ(base.what(), error.what());
 }
+
+TEST(Exceptions, OnlyAConnectionNeverMadeOrTheServersErrorStatusMeansNothingWasDone) {
+  // The same numbers come from a connection already made (a route lost
+  // after the request was written): that request may have arrived.
+  EXPECT_TRUE(RequestNeverLeft(EIdSocketError(10065, true)));
+  EXPECT_FALSE(RequestNeverLeft(EIdSocketError(10065)));
+  EXPECT_FALSE(RequestNeverLeft(EIdSocketError(10061)));
+  EXPECT_TRUE(RequestNeverLeft(EIdConnectTimeout()));
+  EXPECT_TRUE(RequestNeverLeft(EIdTLSNegotiationFailed("handshake")));
+  EXPECT_FALSE(RequestNeverLeft(EIdReadTimeout()));
+  EXPECT_FALSE(RequestNeverLeft(EIdConnClosedGracefully()));
+
+  // An error status is the server's answer that it did nothing, unless a
+  // gateway gave it for a server that may have carried the request out.
+  for (const auto& [code, nothing] :
+       {std::pair{400, true}, {404, true}, {500, true}, {503, true}, {502, false}, {504, false}}) {
+    EXPECT_EQ(RequestDidNothing(EIdHTTPProtocolException(code, "HTTP/1.1 x", "")), nothing) << code;
+  }
+  EXPECT_TRUE(RequestDidNothing(EIdSocketError(10061, true)));
+  EXPECT_FALSE(RequestDidNothing(EIdReadTimeout()));
+}

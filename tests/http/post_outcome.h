@@ -14,6 +14,7 @@ struct TPostOutcome {
   std::string Message;
   int Code = 0;
   std::string ErrorBody = "";
+  bool NeverLeft = false;  // RequestNeverLeft: the request did not leave
 };
 
 inline TPostOutcome Outcome(const std::function<std::string()>& post) {
@@ -30,6 +31,7 @@ inline TPostOutcome Outcome(const std::function<std::string()>& post) {
     out = {"", "EIdReadLnMaxLineLengthExceeded", e.what()};
   } catch (const EIdSocketError& e) {
     out = {"", "EIdSocketError", e.what(), e.LastError()};
+    out.NeverLeft = RequestNeverLeft(e);
   } catch (const EIdUnknownProtocol& e) {
     out = {"", "EIdUnknownProtocol", e.what()};
   } catch (const EIdIOHandlerPropInvalid& e) {

@@ -228,6 +228,8 @@ TEST_F(Responses, ResetAndRefusedConnectionsGiveSocketErrors) {
   TPostOutcome reset = Post();
   EXPECT_EQ(reset.Error, "EIdSocketError");
   EXPECT_EQ(reset.Message, "Socket Error # 10054\r\nConnection reset by peer.");
+  // The request went out before the error: it may have done its work.
+  EXPECT_FALSE(reset.NeverLeft);
 
   // A port that was free a moment ago: nobody listens there.
   sockaddr_in addr;
@@ -238,6 +240,7 @@ TEST_F(Responses, ResetAndRefusedConnectionsGiveSocketErrors) {
     TPostOutcome refused = Outcome([&] { return http.HttpPost(url, TIdStream("")); });
     EXPECT_EQ(refused.Error, "EIdSocketError");
     EXPECT_EQ(refused.Message, "Socket Error # 10061\r\nConnection refused.");
+    EXPECT_TRUE(refused.NeverLeft);
   }
 }
 
