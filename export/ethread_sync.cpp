@@ -40,6 +40,20 @@ std::string GuardIdsOfTeams(const std::vector<int32_t>& teams, const TPgrList& s
   return ids;
 }
 
+// The password in a stored create-guard document (GuardJson's), its JSON
+// escapes undone (a file's passwords are text: quotes, slashes, backslashes).
+std::string StoredGuardPassword(const std::string& document) {
+  static const std::string kKey = "\"password\":\"";
+  const size_t at = document.find(kKey);
+  if (at == std::string::npos) return kFixedGuardPassword;
+  std::string password;
+  for (size_t i = at + kKey.size(); i < document.size() && document[i] != '"'; ++i) {
+    if (document[i] == '\\' && i + 1 < document.size()) ++i;
+    password += document[i];
+  }
+  return password;
+}
+
 }  // namespace
 
 void TExportThread::MakeSyncPlan() {
@@ -58,7 +72,11 @@ void TExportThread::MakeSyncPlan() {
     const bool made = it != state.Guards.end() && it->second.State == TStepState::Answered;
     team.GuardId = made ? it->second.GuardId : unused_id++;
     team_of_guard[team.GuardId] = team.Id;
-    teams_now.push_back({team.Id, team.Name, GuardJson(team, state.GuardGroupId)});
+    // The account keeps the password it was made with (its own, or the
+    // fixed one): only the team's own fields are compared.
+    const std::string password =
+        made ? StoredGuardPassword(it->second.Document) : kFixedGuardPassword;
+    teams_now.push_back({team.Id, team.Name, GuardJson(team, state.GuardGroupId, password)});
   }
 
   // The objects on the platform, whose records are read to compare their cards.

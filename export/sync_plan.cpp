@@ -16,9 +16,16 @@ bool Holds(const std::vector<int32_t>& ids, int32_t id) {
 }
 
 // The step a resume would take for the object: Create, Hold, or Finish
-// (on the platform with the id the state holds).
+// (on the platform with the id the state holds). An object the platform
+// holds is compared whatever changed since, its external number too: it
+// is never created a second time.
 TPlannedStep StepOf(const TSyncObjectNow& now, const TMigrationRecord& state,
                     bool resend_uncertain) {
+  const auto it = state.Objects.find(now.Id);
+  if (it != state.Objects.end() && it->second.Create == TStepState::Answered &&
+      it->second.PlatformId != 0) {
+    return TPlannedStep::Finish;
+  }
   TObjectData key;
   key.Id = now.Id;
   key.ExtId = now.ExtId;

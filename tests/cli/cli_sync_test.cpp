@@ -167,6 +167,23 @@ TEST_F(CliSync, ASyncBrokenAtItsSecondRequestIsFinishedFromItsOwnLogWithoutARequ
   ExpectTheChangesSent(SinceMigration());
 }
 
+TEST_F(CliSync, GuardAccountsWithPasswordsOfTheirOwnAreNotTakenForChanged) {
+  TStandIn own_target;
+  TScratchDir logs, plan_logs;
+  const std::string passwords = logs.Path() + "/guards.csv";
+  const auto migrated =
+      RunCli(With(With(RunArgs(own_target, logs.Path(), kSyncDb), {"--maps-folder", maps.Path()}),
+                  {"--guard-passwords", passwords}));
+  ASSERT_EQ(migrated.ExitStatus, 0) << migrated.Stderr;
+  const auto plan = RunCli(
+      With(With(RunArgs(own_target, plan_logs.Path(), kSyncDb), {"--maps-folder", maps.Path()}),
+           {"--sync", LogFileIn(logs.Path()), "--check"}));
+  EXPECT_EQ(plan.ExitStatus, 0) << plan.Stderr;
+  const auto lines = LinesAfter(ReadLogFile(plan_logs.Path()).Entries,
+                                "ПЛАН ОБНОВЛЕНИЯ ПЛАТФОРМЫ (НИЧЕГО НЕ ОТПРАВЛЕНО)");
+  EXPECT_TRUE(Has(lines, "Количество ГБР, отличающихся от отправленных: 0"));
+}
+
 TEST_F(CliSync, WhatDoesNotFitIsRefusedBeforeAnyRequestAndObjectsOutsideTheListAreLeftAlone) {
   ChangeTheSource();
   // Another platform is another migration.

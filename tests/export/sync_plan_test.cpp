@@ -175,6 +175,20 @@ TEST(PlanSync, TakesEachKindOfChangeToItsStep) {
        {},
        false,
        {"name", "imei"}},
+      // On the platform already: its external number changed in the source
+      // is a difference to settle by hand, never a second object.
+      {"external number changed",
+       [](TSyncObjectNow& now, TMigrationRecord&) {
+         now.ExtId = 3;
+         now.CreateDocument =
+             R"({"name":"Shop", "extId": 3, "objPrefix": 0, "password": "", "objsGroupsIds": [100], "objType": 1})";
+       },
+       TSyncStep::Differs,
+       false,
+       {},
+       {},
+       false,
+       {"extId"}},
       {"create unanswered",
        [](TSyncObjectNow&, TMigrationRecord& state) { state.Objects[2].Create = TStepState::Sent; },
        TSyncStep::Hold,
