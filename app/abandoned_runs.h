@@ -1,7 +1,7 @@
 // Runs that were still working when their window was destroyed. The window
-// hands such a run over together with everything the run still reads (its
-// queue, already closed, and its settings record), so nothing is freed under
-// the run; they stay for the rest of the process and end with it.
+// hands such a run over together with what the run still reaches (its
+// queue, already closed), so nothing is freed under the run; they stay for
+// the rest of the process and end with it.
 // Main thread only.
 #pragma once
 
@@ -9,11 +9,9 @@
 
 #include "export/ethread.h"
 #include "platform/worker_thread.h"
-#include "source/db_options.h"
 
 struct TAbandonedRun {
   std::unique_ptr<platform::TSyncQueue> Queue;
-  std::unique_ptr<TDBoptions> Options;
   std::unique_ptr<TExportThread> Run;  // last, so that it would go first
 };
 

@@ -61,7 +61,8 @@ int RunCliExport(const TCliOptions& options) {
     }
   }
   std::shared_ptr<TGuardPasswords> guard_passwords;
-  if (!options.GuardPasswordsFile.empty()) {
+  // A check sends nothing: it neither makes the file nor reads it.
+  if (!options.GuardPasswordsFile.empty() && !options.CheckOnly) {
     try {
       guard_passwords = std::make_shared<TGuardPasswords>(options.GuardPasswordsFile);
     } catch (const EGuardPasswordsError& error) {
@@ -74,7 +75,9 @@ int RunCliExport(const TCliOptions& options) {
   // in order and before it goes on, without a thread switch per line.
   queue.SetCallerRuns(true);
   // Both set before the run starts and its first line is printed.
-  std::string log_file = runlog::RunLogFileName(options.LogDir);
+  // A run started in the same second as an earlier one gets a log (and a
+  // state) of its own.
+  const std::string log_file = runlog::FreeLogFileName(runlog::RunLogFileName(options.LogDir));
   bool log_failure_told = false;
   bool security_told = false;
   TExportThread* run_ptr = nullptr;

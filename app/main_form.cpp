@@ -133,7 +133,6 @@ static void InitResources() { Q_INIT_RESOURCE(resources); }
 TMainForm::TMainForm(QWidget* parent)
     : QWidget(parent),
       FQueue(std::make_unique<platform::TSyncQueue>()),
-      FDBoptions(std::make_unique<TDBoptions>()),
       FPump(std::make_unique<TSyncQueuePump>(*FQueue)),
       FLogChooser(LogFromFileDialog),
       FGuardPasswordsChooser(GuardPasswordsFromFileDialog) {
@@ -447,13 +446,13 @@ void TMainForm::StartButtonClick() {
   const auto settings = SettingsFromFields(TRunMode::Export);
   std::shared_ptr<TGuardPasswords> passwords;
   if (settings && OpenGuardPasswords(TRunMode::Export, passwords)) {
-    StartRun(*settings, runlog::RunLogFileName(), std::move(passwords));
+    StartRun(*settings, std::move(passwords));
   }
 }
 
 void TMainForm::CheckButtonClick() {
   if (const auto settings = SettingsFromFields(TRunMode::Check)) {
-    StartRun(*settings, runlog::RunLogFileName(), nullptr);
+    StartRun(*settings, nullptr);
   }
 }
 
@@ -515,22 +514,21 @@ void TMainForm::ContinueFrom(std::string log, TRunMode mode) {
   }
   std::shared_ptr<TGuardPasswords> passwords;
   if (!OpenGuardPasswords(mode, passwords)) return;
-  StartRun(*settings, runlog::FreeLogFileName(runlog::RunLogFileName()), std::move(passwords),
-           std::move(store), log);
+  StartRun(*settings, std::move(passwords), std::move(store), log);
 }
 
-void TMainForm::StartRun(const TRunSettings& settings, const std::string& log_file,
-                         std::shared_ptr<TGuardPasswords> passwords,
+void TMainForm::StartRun(const TRunSettings& settings, std::shared_ptr<TGuardPasswords> passwords,
                          std::unique_ptr<TMigrationStore> store, const std::string& earlier_log) {
   ShowIdle(false);
-  *FDBoptions = settings.Db;
   FRunMode = settings.Mode;
   FEarlierLog = earlier_log;
   FFinishLog.clear();
   FSyncLog.clear();
   FExportThread = std::make_unique<TExportThread>(*FQueue, [this] { ShowLastLine(); });
-  // The caption names the log from now until the next run starts.
-  FLogFileName = log_file;
+  // The caption names the log from now until the next run starts. A run
+  // started in the same second as an earlier one gets a log (and a state)
+  // of its own.
+  FLogFileName = runlog::FreeLogFileName(runlog::RunLogFileName());
   FExportThread->SetLogFileName(FLogFileName);
   if (passwords) FExportThread->SetGuardPasswords(std::move(passwords));
   if (settings.Mode == TRunMode::Resume) {
@@ -620,5 +618,5 @@ TMainForm::~TMainForm() {
     FExportThread.reset();
     return;
   }
-  KeepAbandonedRun({std::move(FQueue), std::move(FDBoptions), std::move(FExportThread)});
+  KeepAbandonedRun({std::move(FQueue), std::move(FExportThread)});
 }

@@ -4,8 +4,8 @@
 // sending of a migration's update), polls it once a second and shows every
 // report line of the run in its log view.
 //
-// Main thread only. The window owns its run, the queue through which the run
-// asks for ShowLastLine, and the TDBoptions record the run reads. Handlers
+// Main thread only. The window owns its run and the queue through which the
+// run asks for ShowLastLine. Handlers
 // never raise: an unexpected error is shown in an error box and the window
 // carries on.
 #pragma once
@@ -114,11 +114,10 @@ class TMainForm : public QWidget {
   // account (a check, a plan). False when the file cannot be used (told in
   // a message box naming it).
   bool OpenGuardPasswords(TRunMode mode, std::shared_ptr<TGuardPasswords>& passwords);
-  // Starts a run writing `log_file`: a first export keeps the migration's
-  // state beside it; a resume or a sync (or its plan) takes up the
-  // migration in `store`, whose newest log is `earlier_log`.
-  void StartRun(const TRunSettings& settings, const std::string& log_file,
-                std::shared_ptr<TGuardPasswords> passwords,
+  // Starts a run writing a log of its own (a name no earlier run's log has):
+  // a first export keeps the migration's state beside it; a resume or a sync (or its plan) takes up
+  // the migration in `store`, whose newest log is `earlier_log`.
+  void StartRun(const TRunSettings& settings, std::shared_ptr<TGuardPasswords> passwords,
                 std::unique_ptr<TMigrationStore> store = nullptr,
                 const std::string& earlier_log = {});
   // The run of `mode` (Resume, Sync or SyncPlan) from `log` (a copy: the
@@ -170,9 +169,8 @@ class TMainForm : public QWidget {
   QTimer* Timer = nullptr;
 
   // Heap-held, in this order, so that a run still working when the window
-  // goes can keep its queue and its settings record (app/abandoned_runs.h).
+  // goes can keep its queue (app/abandoned_runs.h).
   std::unique_ptr<platform::TSyncQueue> FQueue;
-  std::unique_ptr<TDBoptions> FDBoptions;
   std::unique_ptr<TSyncQueuePump> FPump;
   std::unique_ptr<TExportThread> FExportThread;
   // Lines appended so far; the first one goes into the empty view without

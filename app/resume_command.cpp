@@ -109,7 +109,7 @@ TRunSettings RunSettingsOf(const TCliOptions& options) {
   return settings;
 }
 
-int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& log_file) {
+int SetUpRunModes(TExportThread& run, const TCliOptions& options, const std::string& log_file) {
   if (!options.MappingFile.empty()) {
     if (const std::string reason = UnwritableReason(options.MappingFile); !reason.empty()) {
       std::fprintf(stderr, "halvex-export-cli: --mapping %s cannot be written (%s)\n",
@@ -130,7 +130,6 @@ int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& l
                    error.what());
       return 2;
     }
-    log_file = runlog::FreeLogFileName(log_file);
     run.SetSettings(settings);
     if (sync) {
       run.SetSync(std::move(store), AbsoluteName(earlier_log));

@@ -14,12 +14,11 @@ class TExportThread;
 TRunSettings RunSettingsOf(const TCliOptions& options);
 
 // Hands the settings, with --check, --resume, --sync and --mapping, to the
-// run before it starts: a first run's state file goes beside `log_file`; a
-// resumed run or a sync opens its migration's state, found from the log it
-// names, and its `log_file` may change so as not to write into that log. 0, or
-// the exit status of a command line that cannot be run (reported on
-// standard error).
-int SetUpRunModes(TExportThread& run, const TCliOptions& options, std::string& log_file);
+// run before it starts: a first run's state file goes beside `log_file` (a
+// name no earlier run's log has); a resumed run or a sync opens its
+// migration's state, found from the log it names. 0, or the exit status of
+// a command line that cannot be run (reported on standard error).
+int SetUpRunModes(TExportThread& run, const TCliOptions& options, const std::string& log_file);
 
 // --status: the migration's state in a few lines on standard output; 0, or
 // 2 when it cannot be read (reported on standard error).

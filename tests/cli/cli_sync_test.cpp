@@ -175,10 +175,13 @@ TEST_F(CliSync, GuardAccountsWithPasswordsOfTheirOwnAreNotTakenForChanged) {
       RunCli(With(With(RunArgs(own_target, logs.Path(), kSyncDb), {"--maps-folder", maps.Path()}),
                   {"--guard-passwords", passwords}));
   ASSERT_EQ(migrated.ExitStatus, 0) << migrated.Stderr;
+  // The plan sends nothing: a passwords file it names is not even made.
+  const std::string untouched = plan_logs.Path() + "/untouched.csv";
   const auto plan = RunCli(
       With(With(RunArgs(own_target, plan_logs.Path(), kSyncDb), {"--maps-folder", maps.Path()}),
-           {"--sync", LogFileIn(logs.Path()), "--check"}));
+           {"--sync", LogFileIn(logs.Path()), "--check", "--guard-passwords", untouched}));
   EXPECT_EQ(plan.ExitStatus, 0) << plan.Stderr;
+  EXPECT_FALSE(std::filesystem::exists(untouched));
   const auto lines = LinesAfter(ReadLogFile(plan_logs.Path()).Entries,
                                 "ПЛАН ОБНОВЛЕНИЯ ПЛАТФОРМЫ (НИЧЕГО НЕ ОТПРАВЛЕНО)");
   EXPECT_TRUE(Has(lines, "Количество ГБР, отличающихся от отправленных: 0"));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -136,5 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"HOME", "@/home"}},
                     "@/home/.local/state/halvex-export/"}),
     [](const testing::TestParamInfo<TFolderCase>& info) { return std::string(info.param.Name); });
+
+// A run started within the second of an earlier run's log (a check right
+// after another, an export after a quick one) writes a log of its own and
+// leaves the earlier one as it was.
+TEST(CliLogName, ARunInTheSecondOfAnEarlierLogWritesALogOfItsOwn) {
+  TStandIn target;
+  TScratchDir logs;
+  std::vector<std::string> earlier;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 1; t <= now + 5; ++t) {
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%d_%m_%Y_%H-%M-%S", &local);
+    earlier.push_back(logs.Path() + "/Log_" + stamp + ".log");
+    std::ofstream(earlier.back()) << "an earlier run's log\n";
+  }
+  const auto check = RunCli(With(RunArgs(target, logs.Path()), {"--check"}));
+  ASSERT_EQ(check.ExitStatus, 0) << check.Stderr;
+  for (const std::string& file : earlier) EXPECT_EQ(ReadFile(file), "an earlier run's log\n");
+  EXPECT_EQ(LogFilesBelow(logs.Path()).size(), earlier.size() + 1);
+}
 
 }  // namespace
