@@ -19,8 +19,6 @@ class TSelfSigned {
   TSelfSigned(const TSelfSigned&) = delete;
   TSelfSigned& operator=(const TSelfSigned&) = delete;
 
-  X509* Cert() const { return FCert; }
-  EVP_PKEY* Key() const { return FKey; }
   const std::string& File() const { return FFile; }
   // A new server context with this certificate and key; owned by the caller.
   SSL_CTX* ServerContext() const;

@@ -27,7 +27,6 @@ struct TObjectOutcome {
   bool PictureSent = false;
   // An upload went out earlier and no answer came: the picture may be there.
   bool PictureUncertain = false;
-  bool Sent = false;                  // this run sent at least one request for it
   std::vector<std::string> Warnings;  // of the pre-export checks, in order
 };
 

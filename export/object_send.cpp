@@ -52,7 +52,6 @@ bool SendObject(TApiClient& api, const TObjectData& object, TPlannedStep step, b
   TMigrationStore* const store = target.Store;
   const auto report = [&api](const std::string& line) { api.Report(line); };
   const bool connected = TalkToTarget(report, [&] {
-    outcome.Sent = true;
     if (step == TPlannedStep::Create) {
       const std::string document = BuildObjectJson(object, target.GroupId, target.ObjPrefix);
       if (store) store->CreateSending(object.Id, object.ExtId, outcome.Place, document);

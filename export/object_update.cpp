@@ -14,7 +14,6 @@ bool UpdateObject(TApiClient& api, const TObjectData& object, const TObjectUpdat
   TMigrationStore* const store = target.Store;
   const auto report = [&api](const std::string& line) { api.Report(line); };
   const bool connected = TalkToTarget(report, [&] {
-    outcome.Sent = true;
     if (!update.Card.empty()) {
       if (store) store->StepSending(object.Id, TObjectStep::Card, update.Card);
       api.CallApi("restapi/objects/obj-card-save/", update.Card);

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (ResumedLogOf(text, "fuzz.log") != resumed) std::abort();
-  if (resumed.find("\r\n") != std::string::npos && resumed.size() > size) std::abort();
+  // The name is taken from the text: never longer than it.
+  if (resumed.size() > size) std::abort();
   return 0;
 }

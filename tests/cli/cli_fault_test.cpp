@@ -274,15 +274,9 @@ TEST(CliFaults, ADiskThatFillsUpStopsTheRunBeforeItsNextRequestAndTheResumeFinis
   // create's answer; none was made twice, nor a guard account.
   const std::vector<std::string> summary = SummaryOf(ReadLogFile(resumed_logs.Path()).Entries);
   EXPECT_EQ(resumed.ExitStatus, summary == Summary(12, 12, "", kSampleWarnings) ? 0 : 1);
-  std::map<std::string, int> made;
-  for (const std::string& request : target.Accepted()) {
-    for (const char* kind : {"\"extId\": ", "\"login\":\""}) {
-      const size_t at = request.find(kind);
-      if (request.find("create") == std::string::npos || at == std::string::npos) continue;
-      EXPECT_EQ(++made[request.substr(at, request.find(',', at) - at)], 1) << request;
-    }
-  }
-  EXPECT_EQ(made.size(), 12u + 5u);  // the objects and the guard accounts
+  const std::map<std::string, int> made = CreatesOn(target);
+  for (const auto& [what, count] : made) EXPECT_EQ(count, 1) << what;
+  EXPECT_EQ(made.size(), 2u + 12u + 5u);  // the two groups, the objects and the guard accounts
 }
 
 TEST(CliFaults, AReaderOfStandardOutputThatGoesAwayDoesNotEndTheRun) {

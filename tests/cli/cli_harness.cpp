@@ -302,6 +302,20 @@ std::vector<std::string> RunArgs(const TStandIn& target, const std::string& log_
           "--read-timeout", "20000"};
 }
 
+std::map<std::string, int> CreatesOn(const TStandIn& target) {
+  std::map<std::string, int> made;
+  for (const std::string& request : target.Accepted()) {
+    if (request.find("create") == std::string::npos) continue;
+    std::string key = request.substr(0, request.find(' ', 5));
+    for (const char* member : {"\"extId\": ", "\"login\":\""}) {
+      const size_t at = request.find(member);
+      if (at != std::string::npos) key = request.substr(at, request.find(',', at) - at);
+    }
+    ++made[key];
+  }
+  return made;
+}
+
 std::string LogFileIn(const std::string& dir) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

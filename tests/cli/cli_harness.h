@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,11 @@ struct TLogFile {
 TLogFile ReadLogFile(const std::string& dir);
 // The single run log file in `dir` (ADD_FAILURE and empty when not exactly one).
 std::string LogFileIn(const std::string& dir);
+
+// How often the platform carried out each create, by what it creates:
+// "\"extId\": N" of an object, "\"login\":\"gbrN" of a guard account, the
+// request line's "POST path" of the two groups.
+std::map<std::string, int> CreatesOn(const TStandIn& target);
 // The log file `file` read as ReadLogFile reads it.
 TLogFile ReadLogFileAt(const std::string& file);
 

@@ -16,22 +16,6 @@ namespace {
 
 using namespace clitest;
 
-// The creates the platform carried out, by what they create: "extId": N of
-// an object, "login":"gbrN" of a guard account, the two groups by their path.
-std::map<std::string, int> Creates(const TStandIn& target) {
-  std::map<std::string, int> made;
-  for (const std::string& request : target.Accepted()) {
-    if (request.find("create") == std::string::npos) continue;
-    std::string key = request.substr(0, request.find(' ', 5));
-    for (const char* member : {"\"extId\": ", "\"login\":\""}) {
-      const size_t at = request.find(member);
-      if (at != std::string::npos) key = request.substr(at, request.find(',', at) - at);
-    }
-    ++made[key];
-  }
-  return made;
-}
-
 TEST(CliKill, AKilledRunResumedAtAnyParallelCreatesNothingTwice) {
   const struct {
     int parallel;
@@ -51,7 +35,7 @@ TEST(CliKill, AKilledRunResumedAtAnyParallelCreatesNothingTwice) {
     }
     const std::string log = LogFileIn(logs.Path());
     ASSERT_FALSE(log.empty()) << name;
-    const auto before = Creates(target);
+    const auto before = CreatesOn(target);
     const auto resumed =
         RunCli(With(RunArgs(target, resumed_logs.Path()), {"--resume", log, "--parallel", "4"}));
     if (resumed.ExitStatus == 2) {
@@ -62,7 +46,7 @@ TEST(CliKill, AKilledRunResumedAtAnyParallelCreatesNothingTwice) {
       EXPECT_LE(before.size(), 1u) << name;
       continue;
     }
-    for (const auto& [what, count] : Creates(target)) EXPECT_EQ(count, 1) << name << ": " << what;
+    for (const auto& [what, count] : CreatesOn(target)) EXPECT_EQ(count, 1) << name << ": " << what;
     // Every object is exported, or named: held at the guard step, or in the failed list.
     const auto entries = ReadLogFile(resumed_logs.Path()).Entries;
     const bool complete = SummaryOf(entries) == Summary(12, 12, "", kSampleWarnings);

@@ -104,15 +104,12 @@ TEST(CreateGuards, AFailedGuardStopsTheLaterOnesAndLosesNoLineOfThoseOnTheirWay)
       teams[i].Id = i + 1;
       teams[i].Name = "Team " + std::to_string(i + 1);
     }
-    bool created = true;
-    bool raised = false;
-    try {
-      created = CreateGuards(api, teams, 200, nullptr, nullptr, senders.get());
-    } catch (const EIdReadTimeout&) {
-      raised = true;
+    // No id: false; a break: raised (after the lines of the guards on their way).
+    if (c.Breaks) {
+      EXPECT_THROW(CreateGuards(api, teams, 200, nullptr, nullptr, senders.get()), EIdReadTimeout);
+    } else {
+      EXPECT_FALSE(CreateGuards(api, teams, 200, nullptr, nullptr, senders.get()));
     }
-    EXPECT_EQ(raised, c.Breaks);
-    EXPECT_EQ(created, c.Breaks);  // no id: false, a break: raised instead
 
     // Guard 2 went out only beside guard 1; no guard began after the failure.
     const std::vector<std::string> sent =

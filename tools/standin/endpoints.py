@@ -93,6 +93,13 @@ def _stable_id(table, key):
     return number
 
 
+def _id_for(ctx, table, kind, key):
+    """A new id of `kind`: from `key` with stable ids, else the next one."""
+    if ctx.stable_ids:
+        return _stable_id(ctx.state[table], key)
+    return _new_id(ctx.state, kind)
+
+
 def _known(table, number, what):
     if str(number) not in table:
         raise NotFound("no %s with id %d" % (what, number))
@@ -137,11 +144,7 @@ def create_guard(ctx, document):
     _known(ctx.state["guard_groups"], guard["guardGroupsId"], "guard group")
     if any(other["login"] == guard["login"] for other in ctx.state["guards"].values()):
         return {"success": False, "error": "login %s is taken" % guard["login"]}
-    if ctx.stable_ids:
-        number = _stable_id(ctx.state["guards"], "guard " + guard["login"])
-    else:
-        number = _new_id(ctx.state, "guard")
-    guard = {"id": number, **guard}
+    guard = {"id": _id_for(ctx, "guards", "guard", "guard " + guard["login"]), **guard}
     ctx.state["guards"][str(guard["id"])] = guard
     return {"id": guard["id"], "name": guard["name"], "login": guard["login"],
             "guardGroupsId": guard["guardGroupsId"]}
@@ -160,11 +163,8 @@ def create_object(ctx, document):
               "card": None, "guardIds": [], "pictures": []}
     for group in record["objsGroupsIds"]:
         _known(ctx.state["groups"], group, "objects group")
-    if ctx.stable_ids:
-        key = json.dumps(document, ensure_ascii=False, sort_keys=True)
-        record["id"] = _stable_id(ctx.state["objects"], "object " + key)
-    else:
-        record["id"] = _new_id(ctx.state, "object")
+    key = json.dumps(document, ensure_ascii=False, sort_keys=True)
+    record["id"] = _id_for(ctx, "objects", "object", "object " + key)
     ctx.state["objects"][str(record["id"])] = record
     answered = ext_id
     rule = ctx.late_rule
@@ -260,11 +260,8 @@ def upload_picture(ctx, parts):
             raise Rejected("the caption is not UTF-8") from None
     file = fields["file"]
     name, encoding = _file_name(file.filename)
-    if ctx.stable_ids:
-        key = "picture %d %d" % (record["id"], len(record["pictures"]))
-        picture_id = _stable_id(ctx.state["pictures"], key)
-    else:
-        picture_id = _new_id(ctx.state, "picture")
+    picture_id = _id_for(ctx, "pictures", "picture",
+                         "picture %d %d" % (record["id"], len(record["pictures"])))
     extension = next((e for e in (".png", ".jpg") if name.lower().endswith(e)), ".bin")
     picture = {"id": picture_id, "objectId": record["id"], "fileName": name,
                "fileNameEncoding": encoding, "contentType": file.content_type,
