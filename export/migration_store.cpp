@@ -169,8 +169,8 @@ std::unique_ptr<TMigrationStore> TMigrationStore::CreateNew(const std::string& f
   // file is its owner's only, and SQLite gives its companions the same mode.
   try {
     platform::TExclusiveFile::Create(file_name);
-  } catch (const platform::EFileError& error) {
-    throw EStateError(error.what());
+  } catch (const platform::EFileError&) {
+    // SQLite's own open below fails alike and says so in the state's words.
   }
   std::unique_ptr<TMigrationStore> store(
       new TMigrationStore(OpenLocked(file_name, true), file_name));
