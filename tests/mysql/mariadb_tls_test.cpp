@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ std::string WriteOtherCa() {
   return dir + "/ca.pem";
 }
 
+// The connect fails on the server's certificate, before the login.
+void ExpectCertificateRefused(TMyConnection& connection) {
+  if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
+    EXPECT_EQ(e->ErrorCode(), 2026);
+    EXPECT_NE(std::string(e->what()).find("certificate verify failed"), std::string::npos)
+        << e->what();
+  }
+  EXPECT_FALSE(connection.Connected());
+}
+
 TEST(MariaDbTls, EachModeOnATlsServerReadsTheSameRowsAsPlainTcp) {
   const std::string sql = "SELECT * FROM obj ORDER BY id";
   TMyConnection plain;
@@ -111,12 +122,30 @@ TEST(MariaDbTls, ACertificateFromAnotherCaOrWithoutTheCaIsRefusedBeforeTheLogin)
     PointAtTlsServer(connection, "root", "quietlamp");
     connection.SetSslMode(TMySslMode::VerifyIdentity);
     connection.SetSslCaFile(ca);
-    if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
-      EXPECT_EQ(e->ErrorCode(), 2026);
-      EXPECT_NE(std::string(e->what()).find("certificate verify failed"), std::string::npos)
-          << e->what();
-    }
-    EXPECT_FALSE(connection.Connected());
+    ExpectCertificateRefused(connection);
+  }
+}
+
+// The system's store trusts the server's CA here (SSL_CERT_FILE): without a
+// CA file the chain passes on it, with a CA file of another CA it does not.
+TEST(MariaDbTls, ACaFileIsTheOnlyTrustOfTheCheckedModes) {
+  const std::string other_ca = WriteOtherCa();
+  ASSERT_EQ(setenv("SSL_CERT_FILE", testsupport::TlsMariaDbCaFile().c_str(), 1), 0);
+  struct TRestore {
+    ~TRestore() { unsetenv("SSL_CERT_FILE"); }
+  } restore;
+  for (TMySslMode mode : {TMySslMode::VerifyCa, TMySslMode::VerifyIdentity}) {
+    SCOPED_TRACE(SslModeName(mode));
+    TMyConnection system;
+    PointAtTlsServer(system, "root", "quietlamp");
+    system.SetSslMode(mode);
+    EXPECT_EQ(One(system, "SELECT 1"), "1");
+
+    TMyConnection other;
+    PointAtTlsServer(other, "root", "quietlamp");
+    other.SetSslMode(mode);
+    other.SetSslCaFile(other_ca);
+    ExpectCertificateRefused(other);
   }
 }
 
