@@ -1,10 +1,6 @@
 // The answers of the login methods.
 #include "mysql/auth_exchange.h"
 
-#include <openssl/crypto.h>
-
-#include <array>
-
 #include "mysql/auth_crypto.h"
 #include "mysql/client_errors.h"
 #include "mysql/password_scramble.h"

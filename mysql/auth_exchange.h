@@ -37,7 +37,6 @@ class TAuthExchange {
   // the leading 1): nullopt when nothing is to be sent and the server's next
   // packet follows.
   std::optional<std::string> More(std::string_view data);
-  const std::string& Method() const { return FMethod; }
 
  private:
   enum class TStage { Done, Sha2Fast, AwaitKey };

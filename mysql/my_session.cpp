@@ -51,23 +51,23 @@ void TMySqlSession::Connect(const std::string& host, const std::string& user,
   Port = port == 0 ? 3306 : port;
   Database = database;
   const uint32_t previous_flags = ClientFlags;
-  try {
-    ConnectOnce(user, password, database, client_flags, false);
-  } catch (const EMySqlException& error) {
-    FNet.CloseVio();
-    // The account uses a method the plain login packet cannot serve: once
-    // more, announcing plugin logins.
-    if (error.Code() != mysql_client::ER_NOT_SUPPORTED_AUTH_MODE || !ServerHasPluginAuth()) throw;
-    ClientFlags = previous_flags;
+  // The plain login packet first; announcing plugin logins only when the
+  // server refuses it for the account's method.
+  for (const bool plugin_login : {false, true}) {
     try {
-      ConnectOnce(user, password, database, client_flags, true);
+      ConnectOnce(user, password, database, client_flags, plugin_login);
+      return;
+    } catch (const EMySqlException& error) {
+      FNet.CloseVio();
+      if (plugin_login || error.Code() != mysql_client::ER_NOT_SUPPORTED_AUTH_MODE ||
+          !ServerHasPluginAuth()) {
+        throw;
+      }
+      ClientFlags = previous_flags;
     } catch (...) {
       FNet.CloseVio();
       throw;
     }
-  } catch (...) {
-    FNet.CloseVio();
-    throw;
   }
 }
 
@@ -98,11 +98,10 @@ void TMySqlSession::ConnectOnce(const std::string& user, const std::string& pass
   ClientFlags = flags;
   // The SSL request announces what the login packet will: the server takes
   // the plugin login from either.
-  const bool with_methods = plugin_login || GreetingNeedsPluginLogin();
-  if (with_methods) ClientFlags |= CLIENT_PLUGIN_AUTH;
+  if (plugin_login) ClientFlags |= CLIENT_PLUGIN_AUTH;
   StartTlsIfAsked();
 
-  if (with_methods) {
+  if (plugin_login) {
     AuthenticateWithMethods(user, password, database);
   } else {
     SendLogin(user, SpecifiedAuthData(password), database, nullptr);
@@ -135,17 +134,6 @@ void TMySqlSession::StartTlsIfAsked() {
   if (!FNet.Vio()->StartTls(Tls, cause)) {
     throw EMySqlException(mysql_client::CR_SSL_CONNECTION_ERROR, cause);
   }
-}
-
-// The plain login packet serves the native method and, through the
-// server's 254 request, the old one.
-bool TMySqlSession::GreetingNeedsPluginLogin() const {
-  if (!ServerHasPluginAuth() || !(ServerCapabilities & CLIENT_SECURE_CONNECTION) ||
-      !(ServerCapabilities & CLIENT_PROTOCOL_41)) {
-    return false;
-  }
-  return !GreetingMethod.empty() && GreetingMethod != "mysql_native_password" &&
-         GreetingMethod != "mysql_old_password";
 }
 
 void TMySqlSession::ReadGreeting() {

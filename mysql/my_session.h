@@ -66,9 +66,7 @@ class TMySqlSession {
   // Connection phase; raises EMySqlException, leaving the transport closed.
   // The login packet of the plain protocol comes first; when the server
   // refuses it for the account's method (1251) the session connects once
-  // more announcing plugin logins and follows the server's method switch,
-  // as it does at once when the greeting names a method that packet cannot
-  // serve.
+  // more announcing plugin logins and follows the server's method switch.
   void Connect(const std::string& host, const std::string& user, const std::string& password,
                const std::string& database, int port, uint32_t client_flags);
   // Quit command (unless already sent), then the transport is closed; a
@@ -137,7 +135,6 @@ class TMySqlSession {
                    const std::string& database, uint32_t client_flags, bool plugin_login);
   void ReadGreeting();
   void StartTlsIfAsked();
-  bool GreetingNeedsPluginLogin() const;
   bool ServerHasPluginAuth() const {
     return (ServerCapabilitiesHigh & (CLIENT_PLUGIN_AUTH >> 16)) != 0;
   }

@@ -1,8 +1,12 @@
 // Names of the TLS modes of a session.
 #include "mysql/ssl_mode.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
+
+#include "platform/text_case.h"
 
 namespace {
 
@@ -14,11 +18,6 @@ constexpr std::array<std::pair<TMySslMode, std::string_view>, 5> kNames{{
     {TMySslMode::VerifyIdentity, "verify-identity"},
 }};
 
-char Folded(char c) {
-  if (c == '_') return '-';
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
 
 std::string_view SslModeName(TMySslMode mode) {
@@ -29,11 +28,10 @@ std::string_view SslModeName(TMySslMode mode) {
 }
 
 std::optional<TMySslMode> SslModeFromName(std::string_view name) {
+  std::string dashed(name);
+  std::replace(dashed.begin(), dashed.end(), '_', '-');
   for (const auto& [value, known] : kNames) {
-    if (known.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = Folded(name[i]) == known[i];
-    if (same) return value;
+    if (platform::SameText(dashed, known)) return value;
   }
   return std::nullopt;
 }

@@ -152,6 +152,8 @@ bool TVioTcp::StartTls(const TMyTlsSettings& tls, std::string& cause) {
   platform::TTlsTrust trust(verify == platform::TTlsVerify::None ? std::string() : tls.CaFile);
   // One handshake per connection: nothing to resume.
   trust.SetSessionReuse(false);
+  // The chain is checked against the CA file alone when one is given.
+  trust.SetCaFileAlone(true);
   return FEndpoint.StartTls(trust, FHost, cause, verify);
 }
 

@@ -197,8 +197,6 @@ ssize_t TTcpEndpoint::RawReceive(char* dest, size_t n) {
 
 bool TTcpEndpoint::Secure() const { return FTls != nullptr; }
 
-bool TTcpEndpoint::Resumed() const { return FTls && SSL_session_reused(FTls->Ssl) == 1; }
-
 std::string TTcpEndpoint::TlsVersion() const {
   return FTls ? std::string(SSL_get_version(FTls->Ssl)) : std::string();
 }

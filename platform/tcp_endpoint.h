@@ -73,8 +73,6 @@ class TTcpEndpoint {
   bool Secure() const;
   // The protocol version spoken, e.g. "TLSv1.3"; "" while plain.
   std::string TlsVersion() const;
-  // The open TLS connection resumed an earlier session.
-  bool Resumed() const;
 
   bool IsOpen() const { return FSocket != kNoSocket; }
   // Limits in milliseconds, 0 or less: none. Kept across connects.

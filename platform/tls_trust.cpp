@@ -67,7 +67,7 @@ void TTlsTrust::Load() {
     // A server that closes without a TLS close alert ends the data like a
     // plain close would; the HTTP framing says whether anything is missing.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    AddSystemTrust(context);
+    if (FCaFile.empty() || !FCaFileAlone) AddSystemTrust(context);
     // The sessions the servers hand out come to KeepSession (after the
     // handshake, or with TLS 1.3 when their tickets arrive), not to
     // OpenSSL's own cache.

@@ -1,9 +1,10 @@
 // TTlsTrust: the certificates a run trusts for TLS: the system's store
 // (system_trust.h; SSL_CERT_FILE and SSL_CERT_DIR are honoured) plus, when given, a PEM
-// bundle of further certificates. It is loaded once, on first use or by
-// Load(), and shared by every connection of the run; there is no way to
-// turn the check off. It also keeps the newest TLS session of each server
-// (host and port) that its connections learnt, so that a new connection to
+// bundle of further certificates, or that bundle alone (SetCaFileAlone).
+// It is loaded once, on first use or by Load(), and shared by every
+// connection that uses it; the context always verifies the peer, and the
+// connection decides what is checked (tcp_endpoint.h, TTlsVerify). It also keeps the newest TLS
+// session of each server (host and port) that its connections learnt, so that a new connection to
 // that server resumes it instead of a full handshake. Any thread may use it
 // once loaded; Load and the sessions are locked.
 #pragma once
@@ -41,8 +42,13 @@ class TTlsTrust {
   SSL_CTX* Context();
 
   // Session reuse, on by default; off, every connection makes a full
-  // handshake (for measuring). Set before the first connection.
+  // handshake (a store made for a single connection). Set before the first
+  // connection.
   void SetSessionReuse(bool reuse) { FSessionReuse = reuse; }
+  // On: a CA file, when given, is trusted alone and the system's store is
+  // not loaded; off (the default), it adds to the system's store. Set
+  // before Load().
+  void SetCaFileAlone(bool alone) { FCaFileAlone = alone; }
   // Before the handshake of `ssl` (made from Context()) to the server
   // `peer` ("host:port"): offers the session kept for it, and has the
   // sessions that the server hands out on `ssl` kept for it. `peer` must
@@ -57,6 +63,7 @@ class TTlsTrust {
   std::mutex FMutex;
   SSL_CTX* FContext = nullptr;
   bool FSessionReuse = true;
+  bool FCaFileAlone = false;
   std::mutex FSessionsMutex;
   std::map<std::string, SSL_SESSION*> FSessions;  // owned, one per peer
 };

@@ -98,17 +98,6 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
-TScratchDir::TScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "halvex_cli_XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  FPath = pattern;
-}
-
-TScratchDir::~TScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
-
 TStandIn::TStandIn(const std::vector<std::string>& extra_args) : FState(FDir / "state.json") {
   const std::string port_file = FDir / "port";
   std::vector<std::string> argv = {

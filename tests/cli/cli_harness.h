@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "tests/support/sample_variants.h"
+#include "tests/support/scratch_dir.h"
 
 namespace clitest {
 
-// A fresh folder under the system's temporary folder, removed with the object.
-class TScratchDir {
- public:
-  TScratchDir();
-  ~TScratchDir();
-  TScratchDir(const TScratchDir&) = delete;
-  TScratchDir& operator=(const TScratchDir&) = delete;
-  const std::string& Path() const { return FPath; }
-  std::string operator/(const std::string& name) const { return FPath + "/" + name; }
-
- private:
-  std::string FPath;
-};
+using testsupport::TScratchDir;
 
 // tools/marivon_standin.py serving a state file in its own scratch folder.
 // `extra_args` are passed to "serve" (fault options, for instance). Stopped

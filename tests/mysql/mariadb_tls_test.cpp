@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,14 +17,17 @@
 #include "tests/mysql/mariadb_test_support.h"
 #include "tests/mysql/raised.h"
 #include "tests/support/mariadb_env.h"
+#include "tests/support/private_mariadb.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
+// `port` 0: the fixture's server.
 void PointAtTlsServer(TMyConnection& connection, const std::string& user,
-                      const std::string& password, const std::string& host = "127.0.0.1") {
-  const testsupport::TMariaDbEnv env = testsupport::TlsMariaDbEnv();
+                      const std::string& password, const std::string& host = "127.0.0.1",
+                      int port = 0) {
   connection.SetServer(host);
-  connection.SetPort(env.Port);
+  connection.SetPort(port != 0 ? port : testsupport::TlsMariaDbEnv().Port);
   connection.SetUsername(user);
   connection.SetPassword(password);
   connection.SetDatabase("velmora");
@@ -71,6 +75,16 @@ std::string WriteOtherCa() {
   return dir + "/ca.pem";
 }
 
+// The connect fails on the server's certificate, before the login.
+void ExpectCertificateRefused(TMyConnection& connection) {
+  if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
+    EXPECT_EQ(e->ErrorCode(), 2026);
+    EXPECT_NE(std::string(e->what()).find("certificate verify failed"), std::string::npos)
+        << e->what();
+  }
+  EXPECT_FALSE(connection.Connected());
+}
+
 TEST(MariaDbTls, EachModeOnATlsServerReadsTheSameRowsAsPlainTcp) {
   const std::string sql = "SELECT * FROM obj ORDER BY id";
   TMyConnection plain;
@@ -111,12 +125,30 @@ TEST(MariaDbTls, ACertificateFromAnotherCaOrWithoutTheCaIsRefusedBeforeTheLogin)
     PointAtTlsServer(connection, "root", "quietlamp");
     connection.SetSslMode(TMySslMode::VerifyIdentity);
     connection.SetSslCaFile(ca);
-    if (auto e = mysqltest::Raised<EMyError>([&] { connection.Connect(); })) {
-      EXPECT_EQ(e->ErrorCode(), 2026);
-      EXPECT_NE(std::string(e->what()).find("certificate verify failed"), std::string::npos)
-          << e->what();
-    }
-    EXPECT_FALSE(connection.Connected());
+    ExpectCertificateRefused(connection);
+  }
+}
+
+// The system's store trusts the server's CA here (SSL_CERT_FILE): without a
+// CA file the chain passes on it, with a CA file of another CA it does not.
+TEST(MariaDbTls, ACaFileIsTheOnlyTrustOfTheCheckedModes) {
+  const std::string other_ca = WriteOtherCa();
+  ASSERT_EQ(setenv("SSL_CERT_FILE", testsupport::TlsMariaDbCaFile().c_str(), 1), 0);
+  struct TRestore {
+    ~TRestore() { unsetenv("SSL_CERT_FILE"); }
+  } restore;
+  for (TMySslMode mode : {TMySslMode::VerifyCa, TMySslMode::VerifyIdentity}) {
+    SCOPED_TRACE(SslModeName(mode));
+    TMyConnection system;
+    PointAtTlsServer(system, "root", "quietlamp");
+    system.SetSslMode(mode);
+    EXPECT_EQ(One(system, "SELECT 1"), "1");
+
+    TMyConnection other;
+    PointAtTlsServer(other, "root", "quietlamp");
+    other.SetSslMode(mode);
+    other.SetSslCaFile(other_ca);
+    ExpectCertificateRefused(other);
   }
 }
 
@@ -154,25 +186,21 @@ TEST(MariaDbTls, AnAccountThatRequiresTlsLogsInOnlyOverTls) {
   EXPECT_TRUE(plain.ServerOfferedTls());
 }
 
+// On a server of its own: the setting would refuse the plain connections of
+// the tests that share the fixture's server.
 TEST(MariaDbTls, AServerThatRequiresSecureTransportRefusesPlainTcpOnly) {
-  TMyConnection root;
-  PointAtTlsServer(root, "root", "quietlamp");
-  root.SetSslMode(TMySslMode::Required);
-  mysqltest::Run(root, "SET GLOBAL require_secure_transport = ON");
-  struct TRestore {
-    TMyConnection& Root;
-    ~TRestore() { mysqltest::Run(Root, "SET GLOBAL require_secure_transport = OFF"); }
-  } restore{root};
+  testsupport::TScratchDir dir;  // first: removed after the server has stopped
+  testsupport::TPrivateMariaDb server(dir.Path(), {"--tls", "--require-secure-transport"});
 
   TMyConnection plain;
-  PointAtTlsServer(plain, "root", "quietlamp");
+  PointAtTlsServer(plain, "root", "quietlamp", "127.0.0.1", server.Port());
   plain.SetSslMode(TMySslMode::Disabled);
   // MariaDB gives the refusal of a wrong password: the reader's hint names both.
   if (auto e = mysqltest::Raised<EMyError>([&] { plain.Connect(); })) {
     EXPECT_EQ(e->ErrorCode(), 1045) << e->what();
   }
   TMyConnection secure;
-  PointAtTlsServer(secure, "root", "quietlamp");
+  PointAtTlsServer(secure, "root", "quietlamp", "127.0.0.1", server.Port());
   secure.SetSslMode(TMySslMode::Preferred);
   EXPECT_EQ(One(secure, "SELECT 1"), "1");
 }

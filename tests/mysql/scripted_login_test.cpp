@@ -33,13 +33,14 @@ void Point(TMyConnection& connection, const testsupport::TScriptedServer& server
 }
 
 // The packets a client sends for a connect and a disconnect against a server
-// scripted with a 4.1 login and the quit; `configure` adjusts the connection
-// after Point.
+// scripted with a 4.1 login (its greeting naming `method`) and the quit;
+// `configure` adjusts the connection after Point.
 std::vector<mysqltest::TSentPacket> LoginAndQuit(
-    const std::function<void(TMyConnection&)>& configure) {
+    const std::function<void(TMyConnection&)>& configure,
+    const std::string& method = "mysql_native_password") {
   testsupport::TScriptedServer server;
   auto& script = server.AddConnection();
-  mysqltest::ScriptLogin41(script, kScramble);
+  mysqltest::ScriptLogin41(script, kScramble, method);
   script.ReadMySqlPacket();  // the quit
   TMyConnection connection;
   Point(connection, server);
@@ -58,23 +59,26 @@ std::string AsBytes(const TSha1Digest& d) {
 TEST(ScriptedLogin, LoginPacketCharacterSetStatementAndQuitOnA41Server) {
   // The greeting offers CLIENT_COMPRESS; Options.Compress changes nothing,
   // since asking for it would switch the server to a framing this client
-  // does not read.
-  for (bool compress : {false, true}) {
-    SCOPED_TRACE(compress ? "Compress on" : "Compress off");
-    auto sent = LoginAndQuit(
-        [compress](TMyConnection& connection) { connection.Options().SetCompress(compress); });
-    ASSERT_EQ(sent.size(), 3u);
-    std::string expected_login = std::string("\x8F\xA2\x03\x00", 4)    // flags 238223
-                                 + std::string("\x00\x00\x00\x40", 4)  // 1073741824
-                                 + '\x08' + std::string(23, '\0') + "halvex" + '\0' + '\x14' +
-                                 AsBytes(Scramble41("secret", kScramble)) + "velmora" + '\0';
-    EXPECT_EQ(sent[0].Seq, 1);
-    EXPECT_EQ(sent[0].Payload, expected_login);
-    EXPECT_EQ(sent[1].Seq, 0);
-    EXPECT_EQ(sent[1].Payload, "\x03SET NAMES cp1251");
-    EXPECT_EQ(sent[2].Seq, 0);
-    EXPECT_EQ(sent[2].Payload, "\x01");  // quit, no reply awaited
-  }
+  // does not read. A greeting that names another method gets the same
+  // packet: a native account logs in with it.
+  for (const char* method : {"mysql_native_password", "caching_sha2_password"})
+    for (bool compress : {false, true}) {
+      SCOPED_TRACE(std::string(method) + (compress ? ", Compress on" : ", Compress off"));
+      auto sent = LoginAndQuit(
+          [compress](TMyConnection& connection) { connection.Options().SetCompress(compress); },
+          method);
+      ASSERT_EQ(sent.size(), 3u);
+      std::string expected_login = std::string("\x8F\xA2\x03\x00", 4)    // flags 238223
+                                   + std::string("\x00\x00\x00\x40", 4)  // 1073741824
+                                   + '\x08' + std::string(23, '\0') + "halvex" + '\0' + '\x14' +
+                                   AsBytes(Scramble41("secret", kScramble)) + "velmora" + '\0';
+      EXPECT_EQ(sent[0].Seq, 1);
+      EXPECT_EQ(sent[0].Payload, expected_login);
+      EXPECT_EQ(sent[1].Seq, 0);
+      EXPECT_EQ(sent[1].Payload, "\x03SET NAMES cp1251");
+      EXPECT_EQ(sent[2].Seq, 0);
+      EXPECT_EQ(sent[2].Payload, "\x01");  // quit, no reply awaited
+    }
 }
 
 TEST(ScriptedLogin, Pre41ServerGetsTheShortLoginAndNoCharacterSetStatement) {

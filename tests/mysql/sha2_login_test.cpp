@@ -46,23 +46,23 @@ TEST(Sha2Login, EachRoadLogsInWithTheAnswersTheServerChecks) {
        {"caching_sha2_password", "", "sha2secret", false, true},
        TMySslMode::Preferred,
        false,
-       {"fast ok"}},
+       {"1251", "fast ok"}},
       {"caching_sha2 full over TLS",
        {"caching_sha2_password", "", "sha2secret", true, false},
        TMySslMode::Required,
        false,
-       {"tls", "full", "clear password ok"}},
+       {"tls", "1251", "tls", "full", "clear password ok"}},
       {"caching_sha2 full with the server's key",
        {"caching_sha2_password", "", "sha2secret", false, false},
        TMySslMode::Preferred,
        false,
-       {"full", "key sent", "rsa password ok"}},
+       {"1251", "full", "key sent", "rsa password ok"}},
       {"caching_sha2 full with a pinned key",
        {"caching_sha2_password", "", "sha2secret", false, false},
        TMySslMode::Disabled,
        true,
-       {"full", "rsa password ok"}},
-      {"refused plain login, then the switch from native to caching_sha2",
+       {"1251", "full", "rsa password ok"}},
+      {"the switch from native to caching_sha2",
        {"caching_sha2_password", "mysql_native_password", "sha2secret", false, true},
        TMySslMode::Preferred,
        false,
@@ -76,24 +76,25 @@ TEST(Sha2Login, EachRoadLogsInWithTheAnswersTheServerChecks) {
        {"sha256_password", "", "sha2secret", true, true},
        TMySslMode::Preferred,
        false,
-       {"tls", "clear password ok"}},
+       {"tls", "1251", "tls", "clear password ok"}},
       {"sha256 with the server's key",
        {"sha256_password", "", "sha2secret", false, true},
        TMySslMode::Preferred,
        false,
-       {"key sent", "rsa password ok"}},
+       {"1251", "key sent", "rsa password ok"}},
       {"switch to sha256 with a pinned key",
        {"sha256_password", "caching_sha2_password", "sha2secret", false, true},
        TMySslMode::Preferred,
        true,
-       {"switch", "rsa password ok"}},
+       {"1251", "switch", "rsa password ok"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     mysqltest::TSha2Server sha2(c.Login);
     testsupport::TScriptedServer server;
+    // The plain login is refused (1251), then the client connects again.
     sha2.Script(server.AddConnection());
-    if (c.Login.GreetingMethod == "mysql_native_password") sha2.Script(server.AddConnection());
+    sha2.Script(server.AddConnection());
     TMyConnection connection;
     Point(connection, server.Port(), "sha2secret");
     connection.SetSslMode(c.Mode);
@@ -114,6 +115,7 @@ TEST(Sha2Login, AWrongPasswordIsRefusedOnEachRoad) {
     SCOPED_TRACE(cached ? "fast path" : "full path with RSA");
     mysqltest::TSha2Server sha2({"caching_sha2_password", "", "sha2secret", false, cached});
     testsupport::TScriptedServer server;
+    sha2.Script(server.AddConnection());
     sha2.Script(server.AddConnection());
     TMyConnection connection;
     Point(connection, server.Port(), "sha2secreT");

@@ -30,7 +30,7 @@ std::string LengthCoded(uint64_t n) {
 std::string LengthCodedString(const std::string& s) { return LengthCoded(s.size()) + s; }
 
 std::string Greeting41(const std::string& scramble20, const std::string& version,
-                       uint16_t capabilities, uint8_t protocol) {
+                       uint16_t capabilities, uint8_t protocol, const std::string& method) {
   std::string p(1, char(protocol));
   p += version + '\0';
   p += Int32(77);
@@ -42,8 +42,7 @@ std::string Greeting41(const std::string& scramble20, const std::string& version
   p += char(21);
   p += std::string(10, '\0');
   p += scramble20.substr(8, 12) + '\0';
-  p += "mysql_native_password";
-  p += '\0';
+  p += method + '\0';
   return Packet(0, p);
 }
 
@@ -119,8 +118,11 @@ std::vector<TSentPacket> SplitPackets(const std::string& bytes) {
   return out;
 }
 
-void ScriptLogin41(testsupport::TScript& script, const std::string& scramble20) {
-  script.Send(Greeting41(scramble20)).ReadMySqlPacket().Send(Ok(2));
+void ScriptLogin41(testsupport::TScript& script, const std::string& scramble20,
+                   const std::string& method) {
+  script.Send(Greeting41(scramble20, "5.5.5-10.11.0-x", 0xF7FE, 10, method))
+      .ReadMySqlPacket()
+      .Send(Ok(2));
   script.ReadMySqlPacket().Send(Ok(1));
 }
 

@@ -18,10 +18,12 @@ std::string Packet(uint8_t seq, const std::string& payload);
 std::string LengthCoded(uint64_t n);
 std::string LengthCodedString(const std::string& s);
 
-// A protocol-10 greeting of a 4.1-or-later server with a 20-byte scramble.
+// A protocol-10 greeting of a 4.1-or-later server with a 20-byte scramble,
+// naming the login method `method`.
 std::string Greeting41(const std::string& scramble20,
                        const std::string& version = "5.5.5-10.11.0-x",
-                       uint16_t capabilities = 0xF7FE, uint8_t protocol = 10);
+                       uint16_t capabilities = 0xF7FE, uint8_t protocol = 10,
+                       const std::string& method = "mysql_native_password");
 // A greeting of a 4.0 server: 8-byte scramble, no 4.1 capabilities.
 std::string GreetingPre41(const std::string& scramble8, const std::string& version = "4.0.27-log");
 
@@ -53,8 +55,9 @@ struct TSentPacket {
 // with the bytes it has).
 std::vector<TSentPacket> SplitPackets(const std::string& bytes);
 
-// The script of a 4.1 login: greeting, login read, OK; then the
-// character-set statement read and answered with OK.
-void ScriptLogin41(testsupport::TScript& script, const std::string& scramble20);
+// The script of a 4.1 login: greeting (naming `method`), login read, OK;
+// then the character-set statement read and answered with OK.
+void ScriptLogin41(testsupport::TScript& script, const std::string& scramble20,
+                   const std::string& method = "mysql_native_password");
 
 }  // namespace mysqltest

@@ -171,11 +171,11 @@ bool TSha2Server::TState::Play(testsupport::TScriptConnection& connection) {
   const std::string nonce = "0123456789abcdefghij";
   const std::string greeting_method =
       Login.GreetingMethod.empty() ? Login.Method : Login.GreetingMethod;
-  std::string greeting = Greeting41(nonce, "8.0.36", Login.OfferTls ? 0xFFFF : 0xF7FF);
-  // The method the greeting names replaces mysql_native_password.
-  greeting = greeting.substr(4, greeting.size() - 4 - 22) + greeting_method + '\0';
-  Seq = 0;
-  if (!Write(greeting)) return false;
+  Seq = 1;
+  if (!RawWrite(
+          Greeting41(nonce, "8.0.36", Login.OfferTls ? 0xFFFF : 0xF7FF, 10, greeting_method))) {
+    return false;
+  }
   std::string packet;
   if (!ReadPacket(packet)) return false;
   if (packet.size() == 32 && (uint8_t(packet[1]) & 0x08)) {
