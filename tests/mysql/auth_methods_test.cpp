@@ -34,8 +34,8 @@ TEST(Ed25519Login, A32BytePasswordSignsAsTheStandardSeedAndAnyPasswordVerifies) 
   EXPECT_EQ(SignEd25519(seed, nonce), Bytes(sig, sizeof sig));
   EXPECT_EQ(Ed25519PublicKey(seed), Bytes(pk, sizeof pk));
 
-  for (const std::string password : {std::string("edpass"), std::string(), std::string(300, 'x'),
-                                     std::string("\xE9\xF1\0z", 4)}) {
+  for (const std::string& password : {std::string("edpass"), std::string(), std::string(300, 'x'),
+                                      std::string("\xE9\xF1\0z", 4)}) {
     const std::string signature = SignEd25519(password, nonce);
     const std::string key = Ed25519PublicKey(password);
     ASSERT_EQ(signature.size(), 64u);
@@ -58,8 +58,8 @@ TEST(AuthSwitchRequest, ReadsTheMethodAndItsDataOrRefusesTheRequest) {
                                   std::string(32, '\0'));
   EXPECT_EQ(ed.Method, "client_ed25519");
   EXPECT_EQ(ed.Data, std::string(32, '\0'));  // a zero byte of the nonce stays
-  for (const std::string bad : {std::string(), std::string("\x01x\0", 3),
-                                std::string("\xFE\0abc", 5), std::string("\xFEno_terminator")}) {
+  for (const std::string& bad : {std::string(), std::string("\x01x\0", 3),
+                                 std::string("\xFE\0abc", 5), std::string("\xFEno_terminator")}) {
     if (auto e = mysqltest::Raised<EMySqlException>([&] { ReadAuthSwitch(bad); })) {
       EXPECT_EQ(e->Code(), mysql_client::CR_MALFORMED_PACKET);
     }

@@ -25,7 +25,9 @@ TEST(SslMode, NamesReadBackInAnyCaseWithDashOrUnderscore) {
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(SslModeFromName(c.Name), c.Mode) << c.Name;
-    if (c.Mode) EXPECT_EQ(SslModeFromName(SslModeName(*c.Mode)), c.Mode) << c.Name;
+    if (c.Mode) {
+      EXPECT_EQ(SslModeFromName(SslModeName(*c.Mode)), c.Mode) << c.Name;
+    }
   }
 }
 
