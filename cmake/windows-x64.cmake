@@ -4,7 +4,7 @@
 # them into build/windows-deps/prefix): find_package(OpenSSL),
 # find_package(SQLite3) (SQLite::SQLite3) and pkg-config's libsodium find
 # them there, and never the build machine's own libraries. Programs built
-# here run under wine (scripts/wine-run), for CTest and the test discovery.
+# here run under wine (scripts/wine-test), for CTest and the test discovery.
 #
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/windows-x64.cmake \
 #         -DHALVEX_WINDOWS_DEPS=$PWD/build/windows-deps/prefix -DHALVEX_BUILD_GUI=OFF
@@ -38,4 +38,4 @@ add_compile_definitions(SODIUM_STATIC)
 # One .exe without DLLs beside it: the C and C++ runtimes and the POSIX
 # threads library linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test)
