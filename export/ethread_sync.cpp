@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text_list.h"
+#include "source/json_escape.h"
 
 namespace {
 
@@ -40,18 +41,17 @@ std::string GuardIdsOfTeams(const std::vector<int32_t>& teams, const TPgrList& s
   return ids;
 }
 
-// The password in a stored create-guard document (GuardJson's), its JSON
-// escapes undone (a file's passwords are text: quotes, slashes, backslashes).
+// The password in a stored create-guard document (GuardJson's): its
+// escaped text runs to the first double quote without a backslash before it.
 std::string StoredGuardPassword(const std::string& document) {
   static const std::string kKey = "\"password\":\"";
   const size_t at = document.find(kKey);
   if (at == std::string::npos) return kFixedGuardPassword;
-  std::string password;
-  for (size_t i = at + kKey.size(); i < document.size() && document[i] != '"'; ++i) {
-    if (document[i] == '\\' && i + 1 < document.size()) ++i;
-    password += document[i];
-  }
-  return password;
+  const size_t first = at + kKey.size();
+  size_t end = first;
+  while (end < document.size() && document[end] != '"') end += document[end] == '\\' ? 2 : 1;
+  return JsonUnescape(
+      std::string_view(document).substr(first, std::min(end, document.size()) - first));
 }
 
 }  // namespace

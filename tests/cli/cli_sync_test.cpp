@@ -171,6 +171,8 @@ TEST_F(CliSync, GuardAccountsWithPasswordsOfTheirOwnAreNotTakenForChanged) {
   TStandIn own_target;
   TScratchDir logs, plan_logs;
   const std::string passwords = logs.Path() + "/guards.csv";
+  // One password the operator gave, with what JSON escapes, and new ones.
+  std::ofstream(passwords) << "login,password\ngbr1,q\"u\\o/t\te\x01d\n";
   const auto migrated =
       RunCli(With(With(RunArgs(own_target, logs.Path(), kSyncDb), {"--maps-folder", maps.Path()}),
                   {"--guard-passwords", passwords}));
