@@ -40,6 +40,7 @@
 #include "platform/text_codec.h"
 #include "source/dbreader.h"
 #include "tests/support/private_mariadb.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -98,11 +99,6 @@ class TBenchEnv {
     static TBenchEnv env;
     return env;
   }
-  ~TBenchEnv() {
-    FServer.reset();
-    std::error_code ignored;
-    fs::remove_all(FDir, ignored);
-  }
   int DbPort() const { return FServer->Port(); }
   const fs::path& Dir() const { return FDir; }
   std::string Database(int n) {
@@ -117,16 +113,14 @@ class TBenchEnv {
 
  private:
   TBenchEnv() {
-    std::string pattern = (fs::temp_directory_path() / "halvex_bench_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FDir = pattern;
     fs::create_directories(FDir / "maps");
     fs::copy_file(fs::path(HALVEX_SOURCE_DIR) / "tests/fixtures/maps/obj1.png",
                   FDir / "maps/bench.png");
     FServer = std::make_unique<testsupport::TPrivateMariaDb>((FDir / "mariadb").string());
   }
 
-  fs::path FDir;
+  testsupport::TScratchDir FScratch;  // removed last, after the server
+  const fs::path FDir{FScratch.Path()};
   std::unique_ptr<testsupport::TPrivateMariaDb> FServer;
   std::map<int, bool> FLoaded;
 };

@@ -169,13 +169,15 @@ bool CreateGuards(TApiClient& api, TPgrList& teams, int32_t guard_group_id,
       auto create = on_way.emplace_back(std::make_shared<TGuardCreate>());
       create->Team = &*team;
       guards.Start([create, team = &*team, document = GuardJson(*team, guard_group_id, password),
-                    store, failed, upload_accept, sender](TApiClient& slot_api) {
+                    store, failed, upload_accept,
+                    side_by_side = guards.SideBySide()](TApiClient& slot_api) {
         if (*failed) {
           create->Skipped = true;
           return;
         }
         try {
-          if (sender) slot_api.Session().SetUploadAccept(upload_accept);
+          // A slot's session carries the Accept the run's session has.
+          if (side_by_side) slot_api.Session().SetUploadAccept(upload_accept);
           if (store) store->GuardSending(team->Id, document);
           team->GuardId = ExtractNumber(
               "id",

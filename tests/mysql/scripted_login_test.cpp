@@ -61,7 +61,7 @@ TEST(ScriptedLogin, LoginPacketCharacterSetStatementAndQuitOnA41Server) {
   // since asking for it would switch the server to a framing this client
   // does not read. A greeting that names another method gets the same
   // packet: a native account logs in with it.
-  for (const char* method : {"mysql_native_password", "caching_sha2_password"})
+  for (const char* method : {"mysql_native_password", "caching_sha2_password"}) {
     for (bool compress : {false, true}) {
       SCOPED_TRACE(std::string(method) + (compress ? ", Compress on" : ", Compress off"));
       auto sent = LoginAndQuit(
@@ -79,6 +79,7 @@ TEST(ScriptedLogin, LoginPacketCharacterSetStatementAndQuitOnA41Server) {
       EXPECT_EQ(sent[2].Seq, 0);
       EXPECT_EQ(sent[2].Payload, "\x01");  // quit, no reply awaited
     }
+  }
 }
 
 TEST(ScriptedLogin, Pre41ServerGetsTheShortLoginAndNoCharacterSetStatement) {
