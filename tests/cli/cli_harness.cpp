@@ -305,14 +305,14 @@ std::map<std::string, int> CreatesOn(const TStandIn& target) {
   return made;
 }
 
+bool IsRunLogFile(const std::filesystem::path& file) {
+  return file.filename().string().rfind("Log_", 0) == 0 && file.extension() == ".log";
+}
+
 std::string LogFileIn(const std::string& dir) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    // The migration's state file lies beside its first log.
-    if (name.rfind("Log_", 0) == 0 && entry.path().extension() == ".log") {
-      files.push_back(entry.path().string());
-    }
+    if (IsRunLogFile(entry.path())) files.push_back(entry.path().string());
   }
   if (files.size() != 1) {
     ADD_FAILURE() << files.size() << " log files in " << dir;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +143,8 @@ struct TLogFile {
   std::vector<std::string> Entries;
 };
 TLogFile ReadLogFile(const std::string& dir);
+// A run's log by its name, "Log_....log" (not the migration's state beside it).
+bool IsRunLogFile(const std::filesystem::path& file);
 // The single run log file in `dir` (ADD_FAILURE and empty when not exactly one).
 std::string LogFileIn(const std::string& dir);
 

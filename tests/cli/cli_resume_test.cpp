@@ -73,10 +73,7 @@ std::string LastLine(const std::string& text) {
 std::string OtherLogFile(const std::string& dir, const std::string& known) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string path = entry.path().string();
-    if (entry.path().filename().string().rfind("Log_", 0) == 0 &&
-        entry.path().extension() == ".log" && path != known) {
-      return path;
-    }
+    if (IsRunLogFile(entry.path()) && path != known) return path;
   }
   return {};
 }

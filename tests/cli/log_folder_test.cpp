@@ -45,10 +45,7 @@ std::string InScratch(std::string text, const std::string& scratch) {
 std::vector<std::string> LogFilesBelow(const std::string& dir) {
   std::vector<std::string> logs;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename().string().rfind("Log_", 0) == 0 &&
-        entry.path().extension() == ".log") {
-      logs.push_back(entry.path());
-    }
+    if (IsRunLogFile(entry.path())) logs.push_back(entry.path());
   }
   return logs;
 }

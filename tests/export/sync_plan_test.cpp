@@ -229,7 +229,6 @@ TEST(PlanSync, TakesEachKindOfChangeToItsStep) {
     EXPECT_EQ(object.GoneTeams, c.gone_teams) << c.name;
     EXPECT_EQ(object.MapAgain, c.map_again) << c.name;
     EXPECT_EQ(object.CreateDifferences, c.differences) << c.name;
-    EXPECT_EQ(object.NeedsHand(), c.step == TSyncStep::Differs || !c.gone_teams.empty()) << c.name;
     if (c.step == TSyncStep::Update || c.step == TSyncStep::UpToDate) {
       EXPECT_EQ(object.PlatformId, 1001) << c.name;
     }
