@@ -15,10 +15,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 TEST(CallWithin, GivesTheResultOrTheErrorOfACallThatEndsInTime) {
-  EXPECT_EQ(platform::CallWithin<int>(5000, [] { return 7; }), 7);
   EXPECT_EQ(platform::CallWithin<int>(0, [] { return 8; }), 8);  // no limit: on this thread
-  EXPECT_THROW(platform::CallWithin<int>(5000, []() -> int { throw std::runtime_error("x"); }),
-               std::runtime_error);
+  // Calls one after another, as a run's look-ups come: under wine, a thread
+  // let go while it started lost the next call's error now and then.
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(platform::CallWithin<int>(5000, [] { return 7; }), 7);
+    ASSERT_THROW(platform::CallWithin<int>(5000, []() -> int { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+  }
 }
 
 TEST(CallWithin, LeavesAHangingCallBehindAfterTheLimit) {
