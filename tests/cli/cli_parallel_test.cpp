@@ -155,13 +155,15 @@ TEST(CliParallel, AnErrorStatusLetsTheObjectsOnTheirWayFinishAndStartsNoMore) {
   ASSERT_NE(failure, entries.end());
   EXPECT_TRUE(StartsWith(*(failure - 1), "URI: restapi/objects/obj-card-save/ "));
   // Object 2 failed at its card; the objects started beside it finished and
-  // count as exported; none started once its failure was known (object 2
-  // was the second of four at most on their way).
+  // count as exported; none started once its failure was known. Until
+  // object 2 is taken, at most 4 objects are on their way and 4 more wait
+  // to be taken: objects 1 to 9 at most can have begun, however slow object
+  // 2's slot was, where a run that went on creates all 12.
   EXPECT_EQ(FailedLine(entries), "2/2");
   const auto journal = target.Journal();
   const size_t created = CountOf(journal, kCreate);
   EXPECT_GE(created, 2u);
-  EXPECT_LE(created, 5u);
+  EXPECT_LE(created, 9u);
   EXPECT_EQ(ExportedCount(entries), static_cast<int>(created) - 1);
   EXPECT_EQ(CountOf(journal, kCard), created);
 }
